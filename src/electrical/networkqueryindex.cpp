@@ -21,37 +21,19 @@ bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
            a.first.kind == b.first.kind && a.second.kind == b.second.kind;
 }
 
-// Counts held are positive: a count raised is found or put in with one look-up.
-template <typename Key> void step(QHash<Key, int> &counts, const Key &key, int delta) {
-    if (delta > 0) {
-        counts[key] += delta;
-        return;
-    }
-    const auto it = counts.find(key);
-    if (it == counts.end())
-        return;
-    *it += delta;
-    if (*it <= 0)
-        counts.erase(it);
-}
-
 } // namespace
-
-bool NetworkQueryIndex::EndKey::operator==(const EndKey &other) const {
-    return sameText(objectId, other.objectId) && sameText(layerId, other.layerId) && type == other.type;
-}
-
-size_t qHash(const NetworkQueryIndex::EndKey &key, size_t seed) {
-    return qHashMulti(seed, key.objectId, key.layerId, key.type);
-}
 
 NetworkQueryIndex::NetworkQueryIndex() = default;
 NetworkQueryIndex::~NetworkQueryIndex() = default;
 
 void NetworkQueryIndex::clear() {
-    releaseOnPool(std::exchange(m_objects, {}));
+    releaseOnPool(std::exchange(m_ends, {}));
+    m_endTable = {};
+    m_endsHeld = 0;
     releaseOnPool(std::exchange(m_networkSlots, {}));
     releaseOnPool(std::exchange(m_connections, {}));
+    m_freeEnds.clear();
+    m_freeNetworks.clear();
     m_networkById.clear();
     m_indexed = false;
     m_viaLayerId.clear();
@@ -67,98 +49,221 @@ void NetworkQueryIndex::clear() {
     m_names = NetNameLookups();
 }
 
-int NetworkQueryIndex::rootOf(int network) {
-    while (m_networkSlots[size_t(network)].parent >= 0) {
-        Network &slot = m_networkSlots[size_t(network)];
-        const int parent = slot.parent;
-        if (m_networkSlots[size_t(parent)].parent >= 0)
-            slot.parent = m_networkSlots[size_t(parent)].parent;
-        network = parent;
+size_t NetworkQueryIndex::endHash(ObjectKind type, const QString &layerId, const QString &objectId) const {
+    return qHashMulti(0, objectId, layerId, type);
+}
+
+int NetworkQueryIndex::endOf(ObjectKind type, const QString &layerId, const QString &objectId) const {
+    if (m_endTable.empty())
+        return -1;
+    const size_t hash = endHash(type, layerId, objectId);
+    const size_t mask = m_endTable.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const EndSlot &slot = m_endTable[i];
+        if (slot.end < 0)
+            return -1;
+        if (slot.hash != hash)
+            continue;
+        const EndKey &key = m_ends[size_t(slot.end)].key;
+        if (key.type == type && sameText(key.objectId, objectId) && sameText(key.layerId, layerId))
+            return slot.end;
     }
+}
+
+void NetworkQueryIndex::resizeEndTable(size_t wanted) {
+    size_t length = 16;
+    while (length < wanted)
+        length *= 2;
+    std::vector<EndSlot> table(length);
+    const size_t mask = length - 1;
+    for (const EndSlot &slot : m_endTable) {
+        if (slot.end < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (table[i].end >= 0)
+            i = (i + 1) & mask;
+        table[i] = slot;
+    }
+    m_endTable.swap(table);
+}
+
+int NetworkQueryIndex::addEnd(const ObjectRef &end) {
+    if (2 * (m_endsHeld + 1) > m_endTable.size())
+        resizeEndTable(4 * (m_endsHeld + 1));
+    const size_t hash = endHash(end.kind, end.layerId, end.objectId);
+    const size_t mask = m_endTable.size() - 1;
+    size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+        const EndSlot &slot = m_endTable[i];
+        if (slot.end < 0)
+            break;
+        if (slot.hash != hash)
+            continue;
+        const EndKey &key = m_ends[size_t(slot.end)].key;
+        if (key.type == end.kind && sameText(key.objectId, end.objectId) && sameText(key.layerId, end.layerId))
+            return slot.end;
+    }
+    int number;
+    if (!m_freeEnds.empty()) {
+        number = m_freeEnds.back();
+        m_freeEnds.pop_back();
+    } else {
+        number = int(m_ends.size());
+        m_ends.emplace_back();
+    }
+    End &entry = m_ends[size_t(number)];
+    entry.key = EndKey{end.kind, end.layerId, end.objectId};
+    entry.hash = hash;
+    m_endTable[i] = EndSlot{hash, number};
+    ++m_endsHeld;
+    return number;
+}
+
+// An object no record names any more is forgotten, its number given to the next one. The ends after it in the
+// table move up, so that every end stays reachable from its hash without a gap.
+void NetworkQueryIndex::releaseEnd(int end) {
+    End &entry = m_ends[size_t(end)];
+    const size_t mask = m_endTable.size() - 1;
+    size_t i = entry.hash & mask;
+    while (m_endTable[i].end != end)
+        i = (i + 1) & mask;
+    for (size_t j = (i + 1) & mask; m_endTable[j].end >= 0; j = (j + 1) & mask) {
+        const size_t home = m_endTable[j].hash & mask;
+        // The end at j stays when its home lies after the gap at i, up to j (around the end of the table).
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays)
+            continue;
+        m_endTable[i] = m_endTable[j];
+        i = j;
+    }
+    m_endTable[i] = EndSlot();
+    --m_endsHeld;
+    entry = End();
+    m_freeEnds.push_back(end);
+}
+
+int NetworkQueryIndex::addNetwork(const QString &id) {
+    int network;
+    if (!m_freeNetworks.empty()) {
+        network = m_freeNetworks.back();
+        m_freeNetworks.pop_back();
+    } else {
+        network = int(m_networkSlots.size());
+        m_networkSlots.emplace_back();
+    }
+    m_networkSlots[size_t(network)].id = id;
+    m_networkById.insert(id, network);
     return network;
 }
 
-void NetworkQueryIndex::countObject(const EndKey &key, int network, int delta) {
-    auto it = m_objects.find(key);
-    if (it == m_objects.end()) {
-        if (delta <= 0)
-            return;
-        it = m_objects.insert(key, ObjectEntry());
-    }
-    ObjectEntry &entry = *it;
-    entry.records += delta;
-    if (network >= 0) {
-        // The networks it counted may have been merged since: each is taken as the network it now belongs to.
-        bool found = false;
-        for (qsizetype i = 0; i < entry.networks.size();) {
-            std::pair<int, int> &counted = entry.networks[i];
-            counted.first = rootOf(counted.first);
-            qsizetype same = 0;
-            while (same < i && entry.networks.at(same).first != counted.first)
-                ++same;
-            if (same < i) {
-                entry.networks[same].second += counted.second;
-                entry.networks.remove(i);
-                continue;
-            }
+// A network left without records: its slot is given to the next one. The objects it still names (none, when the
+// records counted out were those counted in) let go of it.
+void NetworkQueryIndex::releaseNetwork(int network) {
+    Network &slot = m_networkSlots[size_t(network)];
+    while (!slot.ends.empty()) {
+        const int end = slot.ends.back();
+        const auto &counted = m_ends[size_t(end)].object.networks;
+        qsizetype i = 0;
+        while (i < counted.size() && counted.at(i).network != network)
             ++i;
-        }
-        for (qsizetype i = 0; i < entry.networks.size(); ++i) {
-            if (entry.networks.at(i).first != network)
-                continue;
-            found = true;
-            entry.networks[i].second += delta;
-            if (entry.networks.at(i).second <= 0)
-                entry.networks.remove(i);
-            break;
-        }
-        if (!found && delta > 0)
-            entry.networks.append(std::pair<int, int>(network, delta));
+        if (i < counted.size())
+            dropFromNetwork(end, i);
+        else
+            slot.ends.pop_back();
     }
-    if (entry.records <= 0)
-        m_objects.erase(it);
+    m_networkById.remove(slot.id);
+    slot = Network();
+    m_freeNetworks.push_back(network);
 }
 
-// Records of the object counted in another network: what counting them one by one out of `from` and into `to`
-// leaves.
-void NetworkQueryIndex::moveObject(const EndKey &key, int from, int to, int records) {
-    auto it = m_objects.find(key);
-    if (it == m_objects.end()) {
-        // The first is counted in as a new connection of the object, the others are moved into `to`.
-        countObject(key, to, 1);
-        if (--records == 0)
-            return;
-        it = m_objects.find(key);
-    }
-    auto &networks = it->networks;
-    for (qsizetype i = 0; i < networks.size();) {
-        std::pair<int, int> &counted = networks[i];
-        counted.first = rootOf(counted.first);
-        qsizetype same = 0;
-        while (same < i && networks.at(same).first != counted.first)
-            ++same;
-        if (same < i) {
-            networks[same].second += counted.second;
-            networks.remove(i);
-            continue;
+// The object's count of one network is gone: it leaves that network's ends (the last end there takes its place).
+void NetworkQueryIndex::dropFromNetwork(int end, qsizetype counted) {
+    ObjectEntry &entry = m_ends[size_t(end)].object;
+    const Counted gone = entry.networks.at(counted);
+    entry.networks.remove(counted);
+    std::vector<int> &ends = m_networkSlots[size_t(gone.network)].ends;
+    const int last = ends.back();
+    ends.pop_back();
+    if (last == end)
+        return;
+    ends[size_t(gone.at)] = last;
+    for (Counted &other : m_ends[size_t(last)].object.networks) {
+        if (other.network == gone.network) {
+            other.at = gone.at;
+            break;
         }
-        ++i;
     }
-    for (qsizetype i = 0; i < networks.size(); ++i) {
-        if (networks.at(i).first != from)
+}
+
+// The records of the object counted in or out (a network of -1 is none), and the times they name it in the network.
+void NetworkQueryIndex::countEnd(int end, int network, int records, int named) {
+    ObjectEntry &entry = m_ends[size_t(end)].object;
+    entry.records += records;
+    if (network >= 0) {
+        qsizetype i = 0;
+        while (i < entry.networks.size() && entry.networks.at(i).network != network)
+            ++i;
+        if (i < entry.networks.size()) {
+            if ((entry.networks[i].named += named) <= 0)
+                dropFromNetwork(end, i);
+        } else if (named > 0) {
+            std::vector<int> &ends = m_networkSlots[size_t(network)].ends;
+            entry.networks.append(Counted{network, named, int(ends.size())});
+            ends.push_back(end);
+        }
+    }
+    if (entry.records <= 0 && entry.networks.isEmpty())
+        releaseEnd(end);
+}
+
+// The times the object is named by records moved from one network to another.
+void NetworkQueryIndex::moveEnd(int end, int from, int to, int named) {
+    ObjectEntry &entry = m_ends[size_t(end)].object;
+    for (qsizetype i = 0; i < entry.networks.size(); ++i) {
+        if (entry.networks.at(i).network != from)
             continue;
-        networks[i].second -= records;
-        if (networks.at(i).second <= 0)
-            networks.remove(i);
+        if ((entry.networks[i].named -= named) <= 0)
+            dropFromNetwork(end, i);
         break;
     }
-    for (qsizetype i = 0; i < networks.size(); ++i) {
-        if (networks.at(i).first == to) {
-            networks[i].second += records;
+    for (Counted &counted : entry.networks) {
+        if (counted.network == to) {
+            counted.named += named;
             return;
         }
     }
-    networks.append(std::pair<int, int>(to, records));
+    std::vector<int> &ends = m_networkSlots[size_t(to)].ends;
+    entry.networks.append(Counted{to, named, int(ends.size())});
+    ends.push_back(end);
+}
+
+// Every record of one network now belongs to another: the objects of the one are counted in the other, and its
+// slot is free (the caller keeps the ids).
+void NetworkQueryIndex::mergeNetwork(int into, int gone) {
+    Network &kept = m_networkSlots[size_t(into)];
+    Network &merged = m_networkSlots[size_t(gone)];
+    for (const int end : merged.ends) {
+        auto &networks = m_ends[size_t(end)].object.networks;
+        qsizetype from = -1;
+        qsizetype to = -1;
+        for (qsizetype i = 0; i < networks.size(); ++i) {
+            if (networks.at(i).network == gone)
+                from = i;
+            else if (networks.at(i).network == into)
+                to = i;
+        }
+        if (to >= 0) {
+            networks[to].named += networks.at(from).named;
+            networks.remove(from);
+        } else {
+            networks[from].network = into;
+            networks[from].at = int(kept.ends.size());
+            kept.ends.push_back(end);
+        }
+    }
+    kept.records += merged.records;
+    merged = Network();
+    m_freeNetworks.push_back(gone);
 }
 
 void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
@@ -169,38 +274,38 @@ void NetworkQueryIndex::countRecord(const ElectricalConnection &record, const QS
     int network = -1;
     if (!networkId.isEmpty()) {
         const auto known = m_networkById.constFind(networkId);
-        if (known != m_networkById.cend()) {
+        if (known != m_networkById.cend())
             network = *known;
-        } else if (delta > 0) {
-            network = int(m_networkSlots.size());
-            m_networkSlots.push_back(Network{networkId, -1, 0, {}});
-            m_networkById.insert(networkId, network);
-        }
+        else if (delta > 0)
+            network = addNetwork(networkId);
     }
-    const EndKey first{record.first.kind, record.first.layerId, record.first.objectId};
-    const EndKey second{record.second.kind, record.second.layerId, record.second.objectId};
-    countObject(first, network, delta);
-    // A record that names the object on both ends is one of its connections.
-    if (!(second == first))
-        countObject(second, network, delta);
+    const int first = delta > 0 ? addEnd(record.first) : endOf(record.first);
+    const int second = delta > 0 ? addEnd(record.second) : endOf(record.second);
+    if (first >= 0 && first == second) {
+        // A record that names the object on both ends is one of its connections.
+        countEnd(first, network, delta, 2 * delta);
+    } else {
+        if (first >= 0)
+            countEnd(first, network, delta, delta);
+        if (second >= 0)
+            countEnd(second, network, delta, delta);
+    }
     if (network < 0)
         return;
-    Network &slot = m_networkSlots[size_t(network)];
-    slot.records += delta;
-    step(slot.ends, first, delta);
-    step(slot.ends, second, delta);
-    if (slot.records <= 0) {
-        m_networkById.remove(slot.id);
-        slot.id.clear();
-        slot.ends = {};
-    }
+    if ((m_networkSlots[size_t(network)].records += delta) <= 0)
+        releaseNetwork(network);
 }
 
 void NetworkQueryIndex::countAll() {
-    m_objects.clear();
+    m_ends.clear();
+    m_endTable.clear();
+    m_endsHeld = 0;
+    m_freeEnds.clear();
     m_networkSlots.clear();
+    m_freeNetworks.clear();
     m_networkById.clear();
-    m_objects.reserve(m_connections.size());
+    m_ends.reserve(size_t(m_connections.size()));
+    resizeEndTable(2 * size_t(m_connections.size()));
     for (const ElectricalConnection &record : std::as_const(m_connections))
         countRecord(record, 1);
 }
@@ -212,27 +317,20 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
     const int source = m_networkById.value(from, -1);
     if (source >= 0 && m_networkSlots[size_t(source)].records == moves.count) {
         const int target = m_networkById.value(to, -1);
-        m_networkById.remove(from);
         if (target < 0) {
+            m_networkById.remove(from);
             m_networkSlots[size_t(source)].id = to;
             m_networkById.insert(to, source);
             return;
         }
-        // The network with more ends keeps its table and takes the other's id and ends.
+        // The network with more ends keeps its table and takes the other's ends and the id.
+        m_networkById.remove(from);
         int kept = target;
         int merged = source;
         if (m_networkSlots[size_t(source)].ends.size() > m_networkSlots[size_t(target)].ends.size())
             std::swap(kept, merged);
-        Network &into = m_networkSlots[size_t(kept)];
-        Network &gone = m_networkSlots[size_t(merged)];
-        for (auto it = gone.ends.cbegin(); it != gone.ends.cend(); ++it)
-            into.ends[it.key()] += it.value();
-        into.records += gone.records;
-        into.id = to;
-        gone.id.clear();
-        gone.ends = {};
-        gone.records = 0;
-        gone.parent = kept;
+        mergeNetwork(kept, merged);
+        m_networkSlots[size_t(kept)].id = to;
         m_networkById.insert(to, kept);
         return;
     }
@@ -243,51 +341,45 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
         }
         return;
     }
-    // Part of the network moves: its ends are moved record by record, the two networks looked up once.
+    // Part of the network moves: the ends of its records are moved one by one, the two networks looked up once.
     int target = m_networkById.value(to, -1);
     if (target < 0) {
-        target = int(m_networkSlots.size());
-        m_networkSlots.push_back(Network{to, -1, 0, {}});
-        m_networkSlots.back().ends.reserve(2 * moves.records.size());
-        m_networkById.insert(to, target);
+        target = addNetwork(to);
+        m_networkSlots[size_t(target)].ends.reserve(size_t(2 * moves.records.size()));
     }
-    // The ends of the records moved, each with the records that name it and the times they name it: an end many of
-    // them share (a VIA, a plane's island) is looked up in the index's large tables once, not once a record.
-    struct MovedEnd {
-        int records = 0;
-        int named = 0;
-    };
-    QHash<EndKey, MovedEnd> ends;
-    ends.reserve(2 * moves.records.size());
     for (const ElectricalConnection *record : moves.records) {
-        const EndKey first{record->first.kind, record->first.layerId, record->first.objectId};
-        const EndKey second{record->second.kind, record->second.layerId, record->second.objectId};
-        MovedEnd &firstEnd = ends[first];
-        ++firstEnd.records;
-        ++firstEnd.named;
-        // A record that names the object on both ends is one of its connections.
-        if (second == first) {
-            ++firstEnd.named;
+        int first = endOf(record->first);
+        int second = endOf(record->second);
+        // A record that names the object on both ends is one of its connections. An object not yet counted is
+        // counted in as a new connection of it.
+        if (first < 0 || second < 0) {
+            if (first < 0)
+                first = addEnd(record->first);
+            if (second < 0)
+                second = addEnd(record->second);
+            const bool same = first == second;
+            if (m_ends[size_t(first)].object.records == 0)
+                countEnd(first, target, 1, same ? 2 : 1);
+            else
+                moveEnd(first, source, target, same ? 2 : 1);
+            if (!same) {
+                if (m_ends[size_t(second)].object.records == 0)
+                    countEnd(second, target, 1, 1);
+                else
+                    moveEnd(second, source, target, 1);
+            }
             continue;
         }
-        MovedEnd &secondEnd = ends[second];
-        ++secondEnd.records;
-        ++secondEnd.named;
+        if (first == second) {
+            moveEnd(first, source, target, 2);
+            continue;
+        }
+        moveEnd(first, source, target, 1);
+        moveEnd(second, source, target, 1);
     }
-    Network &leaving = m_networkSlots[size_t(source)];
-    Network &entering = m_networkSlots[size_t(target)];
-    leaving.records -= int(moves.records.size());
-    entering.records += int(moves.records.size());
-    for (auto it = ends.cbegin(); it != ends.cend(); ++it) {
-        moveObject(it.key(), source, target, it->records);
-        step(leaving.ends, it.key(), -it->named);
-        step(entering.ends, it.key(), it->named);
-    }
-    if (Network &out = m_networkSlots[size_t(source)]; out.records <= 0) {
-        m_networkById.remove(out.id);
-        out.id.clear();
-        out.ends = {};
-    }
+    m_networkSlots[size_t(target)].records += int(moves.records.size());
+    if ((m_networkSlots[size_t(source)].records -= int(moves.records.size())) <= 0)
+        releaseNetwork(source);
 }
 
 // The index follows the project's list from the one it indexed: by the change the engine told, when that change
@@ -309,10 +401,6 @@ void NetworkQueryIndex::follow(const CADProject &project) {
         followByWalk(connections);
     }
     releaseOnPool(std::exchange(m_connections, connections));
-    // Networks merged or emptied stay behind as numbers the objects may still name; a table grown far past the
-    // networks that hold records is made again.
-    if (m_networkSlots.size() > size_t(4 * m_networkById.size() + 4096))
-        countAll();
 }
 
 // The records the change took out are counted out, those it put in counted in, and those it renamed are moved
@@ -394,12 +482,8 @@ void NetworkQueryIndex::followByWalk(const QList<ElectricalConnection> &connecti
 const NetworkQueryIndex::ObjectEntry *NetworkQueryIndex::objectEntry(const CADProject &project, ObjectKind type,
                                                                      const QString &layerId, const QString &objectId) {
     follow(project);
-    const auto it = m_objects.find(EndKey{type, layerId, objectId});
-    if (it == m_objects.end())
-        return nullptr;
-    for (std::pair<int, int> &counted : it->networks)
-        counted.first = rootOf(counted.first);
-    return &*it;
+    const int end = endOf(type, layerId, objectId);
+    return end < 0 ? nullptr : &m_ends[size_t(end)].object;
 }
 
 const NetworkQueryIndex::Network *NetworkQueryIndex::network(const CADProject &project, const QString &networkId) {
@@ -417,9 +501,9 @@ NetworkQueryIndex::ObjectConnections NetworkQueryIndex::connectionsOf(const CADP
         return {};
     ObjectConnections connections;
     connections.records = entry->records;
-    for (const auto &[slot, records] : entry->networks) {
-        const QString &id = m_networkSlots[size_t(slot)].id;
-        if (records > 0 && !id.isEmpty() && !connections.networks.contains(id))
+    for (const Counted &counted : entry->networks) {
+        const QString &id = m_networkSlots[size_t(counted.network)].id;
+        if (counted.named > 0 && !id.isEmpty() && !connections.networks.contains(id))
             connections.networks.append(id);
     }
     std::sort(connections.networks.begin(), connections.networks.end());
@@ -448,8 +532,8 @@ NetworkObjects NetworkQueryIndex::objectsOfNetwork(const CADProject &project, co
     if (!members)
         return objects;
     const QString layerId = layer.id();
-    for (auto it = members->ends.cbegin(); it != members->ends.cend(); ++it) {
-        const EndKey &end = it.key();
+    for (const int number : members->ends) {
+        const EndKey &end = m_ends[size_t(number)].key;
         if (end.objectId.isEmpty())
             continue;
         const bool onLayer = sameText(end.layerId, layerId);
@@ -564,8 +648,9 @@ QStringList NetworkQueryIndex::netNamesOfNetwork(const CADProject &project, cons
     if (lookups.pins.isEmpty() && lookups.areas.isEmpty() && lookups.links.isEmpty() && lookups.memberVias.isEmpty())
         return {};
     QSet<QString> names;
-    for (auto it = members->ends.cbegin(); it != members->ends.cend(); ++it) {
-        const QString name = netNameOfEnd(lookups, it.key().type, it.key().layerId, it.key().objectId);
+    for (const int number : members->ends) {
+        const EndKey &end = m_ends[size_t(number)].key;
+        const QString name = netNameOfEnd(lookups, end.type, end.layerId, end.objectId);
         if (!name.isEmpty())
             names.insert(name);
     }

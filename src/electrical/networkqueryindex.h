@@ -65,21 +65,26 @@ public:
         ObjectKind type = ObjectKind::Trace;
         QString layerId;
         QString objectId;
-        bool operator==(const EndKey &other) const;
     };
 
 private:
-    // The records of one network id and their ends. A network whose every record took another id in one change
-    // is renamed, or merged into the network of that id; the objects that counted it find it through `parent`.
+    // Every object the records name is held once, as a number (its end): the tables of the networks and of the
+    // objects are arrays indexed by it, so that moving a record from one network to another costs one look-up of
+    // each of its ends by text and then a few steps in small arrays.
     struct Network {
-        QString id;      // empty once it has no records or was merged
-        int parent = -1; // the network it was merged into
+        QString id; // empty while the slot is free
         int records = 0;
-        QHash<EndKey, int> ends;
+        std::vector<int> ends; // the objects its records name, each once
+    };
+    // The times the object is named by the records of one network, and where it stands in that network's ends.
+    struct Counted {
+        int network = -1;
+        int named = 0;
+        int at = -1;
     };
     struct ObjectEntry {
         int records = 0;
-        QVarLengthArray<std::pair<int, int>, 2> networks; // network (index in m_networkSlots), records of it
+        QVarLengthArray<Counted, 2> networks;
     };
     // Records of the new list whose network id alone changed, by the two ids.
     struct Moves {
@@ -99,12 +104,21 @@ private:
     void countAll();
     void countRecord(const ElectricalConnection &record, int delta);
     void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);
-    void countObject(const EndKey &key, int network, int delta);
-    void moveObject(const EndKey &key, int from, int to, int records);
+    size_t endHash(ObjectKind type, const QString &layerId, const QString &objectId) const;
+    int endOf(ObjectKind type, const QString &layerId, const QString &objectId) const;
+    int endOf(const ObjectRef &end) const { return endOf(end.kind, end.layerId, end.objectId); }
+    int addEnd(const ObjectRef &end);
+    void resizeEndTable(size_t wanted);
+    void releaseEnd(int end);
+    int addNetwork(const QString &id);
+    void releaseNetwork(int network);
+    void countEnd(int end, int network, int records, int named);
+    void moveEnd(int end, int from, int to, int named);
+    void dropFromNetwork(int end, qsizetype counted);
+    void mergeNetwork(int into, int gone);
     void followVias(const ProjectImage &layer);
     void countVia(const CADVia &via, int delta);
     void applyMoves(const QString &from, const QString &to, const Moves &moves);
-    int rootOf(int network);
     const ObjectEntry *objectEntry(const CADProject &project, ObjectKind type, const QString &layerId,
                                    const QString &objectId);
     const Network *network(const CADProject &project, const QString &networkId);
@@ -113,8 +127,24 @@ private:
     bool m_indexed = false;
     std::shared_ptr<const ConnectionChangeLog> m_changes;
     QList<ElectricalConnection> m_connections;
-    QHash<EndKey, ObjectEntry> m_objects;
+    // The objects named, by number; a free number holds an empty key.
+    struct End {
+        EndKey key;
+        size_t hash = 0;
+        ObjectEntry object;
+    };
+    std::vector<End> m_ends;
+    std::vector<int> m_freeEnds;
+    // The numbers by the ends' hashes, an open table at most half full: a look-up reads the texts of the one end
+    // whose hash it meets, not those of other ids in its way.
+    struct EndSlot {
+        size_t hash = 0;
+        int end = -1;
+    };
+    std::vector<EndSlot> m_endTable;
+    size_t m_endsHeld = 0;
     std::vector<Network> m_networkSlots;
+    std::vector<int> m_freeNetworks;
     QHash<QString, int> m_networkById; // the networks that hold records
 
     // The VIAs of the layer asked last, by id and by link id.
@@ -132,7 +162,5 @@ private:
     QList<QList<CopperArea>> m_areas;
     NetNameLookups m_names;
 };
-
-size_t qHash(const NetworkQueryIndex::EndKey &key, size_t seed = 0);
 
 } // namespace Electrical

@@ -240,9 +240,9 @@ void NetworkQueryIndexTest::followsEdits() {
 }
 
 // Lists no rebuild makes: a whole network renamed, two networks merged under an id one of them had, a network split
-// (in two, and in three parts of unequal sizes), two ids swapped, records without network, the same id with other
-// ends, objects without id, VIA ends naming links with the names of a through VIA, island keys; each change of the
-// list alone, and asked twice.
+// (in two, and in three parts of unequal sizes), a network merged whole into a smaller one, two ids swapped, records
+// without network, the same id with other ends, objects gone and others in their place, objects without id, VIA ends
+// naming links with the names of a through VIA, island keys; each change of the list alone, and asked twice.
 void NetworkQueryIndexTest::followsHandMadeLists() {
     CADProject project;
     ProjectImage layer;
@@ -305,6 +305,14 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
          traces("c4", "n20", "t1", "t4")},
         {traces("c1", "n20", "t1", "t2"), traces("c2", "n21", "t2", "t3"), traces("c3", "n21", "t3", "t3"),
          traces("c4", "n20", "t1", "t4")},
+        // A network merged whole into one with fewer objects, which names one of its objects too.
+        {traces("c1", "n30", "t1", "t2"), traces("c2", "n30", "t2", "t3"), traces("c3", "n30", "t3", "t4"),
+         traces("c4", "n31", "t5", "t6")},
+        {traces("c1", "n31", "t1", "t2"), traces("c2", "n31", "t2", "t3"), traces("c3", "n31", "t3", "t4"),
+         traces("c4", "n31", "t5", "t6"), traces("c5", "n31", "t4", "t5")},
+        // Objects gone and others in their place, in a network that keeps its id.
+        {traces("c2", "n31", "t2", "t3"), traces("c3", "n31", "t3", "t4"), traces("c5", "n31", "t4", "t5"),
+         traces("c6", "n31", "t7", "t2"), traces("c7", "n31", "t8", "t7")},
         {},
         {traces("c1", "n1", "t1", "t2")},
     };
