@@ -208,12 +208,19 @@ bool CanvasBackgroundCache::paintCarried(QPainter &painter, const BackgroundScen
     background.cadLayer = false;
     background.grid.reset();
     // Painted rectangle by rectangle: Qt's raster engine leaves its fast paths (the grid's lines among them) under a
-    // clip of several rectangles.
+    // clip of several rectangles. Each rectangle draws only the grid lines that cross it, still running a few pixels
+    // past its edges so that their ends fall outside it: the whole grid drawn for each rectangle and clipped away
+    // but for it took about a third of the time of the ring a wheel step leaves.
     auto paintClipped = [](QPainter &target, const QRegion &region, const BackgroundScene &shown) {
+        constexpr double kLineEnds = 4.0;
+        BackgroundScene clipped = shown;
         for (const QRect &part : region) {
+            if (shown.grid)
+                clipped.grid->clip =
+                    shown.grid->clip & QRectF(part).adjusted(-kLineEnds, -kLineEnds, kLineEnds, kLineEnds);
             target.save();
             target.setClipRect(part, Qt::IntersectClip);
-            paintBackgroundScene(target, shown);
+            paintBackgroundScene(target, clipped);
             target.restore();
         }
     };
