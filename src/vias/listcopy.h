@@ -1,10 +1,72 @@
 #pragma once
 
+#include "cadobjects.h"
+#include "vialink.h"
+
 #include <QList>
+#include <QString>
 
 #include <algorithm>
 
 namespace ViaStack {
+
+// Copying a VIA or a link adds a holder to each of its texts and lists: each such count lives in its own block,
+// scattered over the heap, and the locked increment waits for that block to arrive, one record after the other.
+// Asking for the blocks of the records a few places ahead lets them arrive while the records before are copied.
+namespace CopyAhead {
+
+// Blocks of the implicitly shared data start this far before their data (the alignment of the records here is
+// at most 8); a wrong guess only asks for a line that is not used.
+constexpr qsizetype kHeaderBytes = 16;
+constexpr qsizetype kRecordsAhead = 16;
+
+inline void ask(const QString &text) {
+    if (const auto *block = const_cast<QString &>(text).data_ptr().d_ptr())
+        __builtin_prefetch(block, 1);
+}
+
+template <typename T> void ask(const QList<T> &list) {
+    if (!list.isEmpty())
+        __builtin_prefetch(reinterpret_cast<const char *>(list.constData()) - kHeaderBytes, 1);
+}
+
+inline void askHeld(const CADVia &via) {
+    ask(via.id);
+    ask(via.inter_layer_link_id);
+    ask(via.status);
+    ask(via.comment);
+    ask(via.annotation_function);
+}
+
+inline void askHeld(const ViaLinking::Link &link) {
+    ask(link.id);
+    ask(link.synchronization_group_id);
+    ask(link.master_layer_id);
+    ask(link.master_via_id);
+    ask(link.members);
+    if (link.through_stack) {
+        ask(link.through_stack->layers);
+        ask(link.through_stack->confirmed_net);
+    }
+}
+
+// Any other record: nothing asked.
+template <typename T> void askHeld(const T &) {}
+
+// Appends [begin, end) of `from` to `copy`, the held blocks asked for ahead of the records copied.
+template <typename T> void append(QList<T> &copy, const QList<T> &from, qsizetype begin, qsizetype end) {
+    const T *records = from.constData();
+    for (qsizetype ahead = begin; ahead < std::min(end, begin + kRecordsAhead); ++ahead)
+        askHeld(records[ahead]);
+    for (qsizetype at = begin; at < end; at += kRecordsAhead) {
+        const qsizetype runEnd = std::min(end, at + kRecordsAhead);
+        for (qsizetype ahead = runEnd; ahead < std::min(end, runEnd + kRecordsAhead); ++ahead)
+            askHeld(records[ahead]);
+        copy.append(from.constBegin() + at, from.constBegin() + runEnd);
+    }
+}
+
+} // namespace CopyAhead
 
 // A copy of a list without the records at `skipped` (ascending places) and with room for `room` more, made in one
 // pass: a board's VIA and link lists hold tens of thousands of records, and taking a record out of a shared list, or
@@ -15,10 +77,10 @@ QList<T> copiedList(const QList<T> &from, const QList<qsizetype> &skipped = {}, 
     copy.reserve(from.size() - skipped.size() + std::max<qsizetype>(room, 0));
     qsizetype begin = 0;
     for (const qsizetype at : skipped) {
-        copy.append(from.constBegin() + begin, from.constBegin() + at);
+        CopyAhead::append(copy, from, begin, at);
         begin = at + 1;
     }
-    copy.append(from.constBegin() + begin, from.constEnd());
+    CopyAhead::append(copy, from, begin, from.size());
     return copy;
 }
 

@@ -106,6 +106,9 @@ void restoreUndoState(QList<ProjectImage> &layers, QList<ViaLinking::Link> &link
         appended += appends(i) ? 1 : 0;
     QList<qsizetype> removedAt;
     for (qsizetype i = 0; i < links.size(); ++i) {
+        // The texts compared are scattered over the heap: asked for a few links ahead.
+        if (i + CopyAhead::kRecordsAhead < links.size())
+            CopyAhead::ask(links.at(i + CopyAhead::kRecordsAhead).id);
         if (taken(links.at(i)))
             removedAt.append(i);
     }
