@@ -21,6 +21,17 @@ bool sameEnds(const ElectricalConnection &a, const ElectricalConnection &b) {
            a.first.kind == b.first.kind && a.second.kind == b.second.kind;
 }
 
+// A free number of `held` (one given back before, or a new entry at the end).
+template <typename Entry> int takeNumber(std::vector<Entry> &held, std::vector<int> &given) {
+    if (given.empty()) {
+        held.emplace_back();
+        return int(held.size() - 1);
+    }
+    const int number = given.back();
+    given.pop_back();
+    return number;
+}
+
 } // namespace
 
 NetworkQueryIndex::NetworkQueryIndex() = default;
@@ -53,21 +64,25 @@ size_t NetworkQueryIndex::endHash(ObjectKind type, const QString &layerId, const
     return qHashMulti(0, objectId, layerId, type);
 }
 
-int NetworkQueryIndex::endOf(ObjectKind type, const QString &layerId, const QString &objectId) const {
-    if (m_endTable.empty())
-        return -1;
-    const size_t hash = endHash(type, layerId, objectId);
+size_t NetworkQueryIndex::slotOf(size_t hash, ObjectKind type, const QString &layerId,
+                                 const QString &objectId) const {
     const size_t mask = m_endTable.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const EndSlot &slot = m_endTable[i];
         if (slot.end < 0)
-            return -1;
+            return i;
         if (slot.hash != hash)
             continue;
         const EndKey &key = m_ends[size_t(slot.end)].key;
         if (key.type == type && sameText(key.objectId, objectId) && sameText(key.layerId, layerId))
-            return slot.end;
+            return i;
     }
+}
+
+int NetworkQueryIndex::endOf(ObjectKind type, const QString &layerId, const QString &objectId) const {
+    if (m_endTable.empty())
+        return -1;
+    return m_endTable[slotOf(endHash(type, layerId, objectId), type, layerId, objectId)].end;
 }
 
 void NetworkQueryIndex::resizeEndTable(size_t wanted) {
@@ -91,26 +106,10 @@ int NetworkQueryIndex::addEnd(const ObjectRef &end) {
     if (2 * (m_endsHeld + 1) > m_endTable.size())
         resizeEndTable(4 * (m_endsHeld + 1));
     const size_t hash = endHash(end.kind, end.layerId, end.objectId);
-    const size_t mask = m_endTable.size() - 1;
-    size_t i = hash & mask;
-    for (;; i = (i + 1) & mask) {
-        const EndSlot &slot = m_endTable[i];
-        if (slot.end < 0)
-            break;
-        if (slot.hash != hash)
-            continue;
-        const EndKey &key = m_ends[size_t(slot.end)].key;
-        if (key.type == end.kind && sameText(key.objectId, end.objectId) && sameText(key.layerId, end.layerId))
-            return slot.end;
-    }
-    int number;
-    if (!m_freeEnds.empty()) {
-        number = m_freeEnds.back();
-        m_freeEnds.pop_back();
-    } else {
-        number = int(m_ends.size());
-        m_ends.emplace_back();
-    }
+    const size_t i = slotOf(hash, end.kind, end.layerId, end.objectId);
+    if (m_endTable[i].end >= 0)
+        return m_endTable[i].end;
+    const int number = takeNumber(m_ends, m_freeEnds);
     End &entry = m_ends[size_t(number)];
     entry.key = EndKey{end.kind, end.layerId, end.objectId};
     entry.hash = hash;
@@ -143,14 +142,7 @@ void NetworkQueryIndex::releaseEnd(int end) {
 }
 
 int NetworkQueryIndex::addNetwork(const QString &id) {
-    int network;
-    if (!m_freeNetworks.empty()) {
-        network = m_freeNetworks.back();
-        m_freeNetworks.pop_back();
-    } else {
-        network = int(m_networkSlots.size());
-        m_networkSlots.emplace_back();
-    }
+    const int network = takeNumber(m_networkSlots, m_freeNetworks);
     m_networkSlots[size_t(network)].id = id;
     m_networkById.insert(id, network);
     return network;

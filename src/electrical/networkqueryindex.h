@@ -105,6 +105,8 @@ private:
     void countRecord(const ElectricalConnection &record, int delta);
     void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);
     size_t endHash(ObjectKind type, const QString &layerId, const QString &objectId) const;
+    // The slot of the table that holds the end, or the free slot where it would go.
+    size_t slotOf(size_t hash, ObjectKind type, const QString &layerId, const QString &objectId) const;
     int endOf(ObjectKind type, const QString &layerId, const QString &objectId) const;
     int endOf(const ObjectRef &end) const { return endOf(end.kind, end.layerId, end.objectId); }
     int addEnd(const ObjectRef &end);
