@@ -8,6 +8,7 @@
 #include "coppervoids.h"
 #include "groundplanefill.h"
 #include "layercontacts.h"
+#include "layercontactsahead.h"
 #include "perftrace.h"
 #include "rulesfillstate.h"
 #include "workerwait.h"
@@ -261,7 +262,8 @@ struct RulesInputs {
 
 RulesInputs collectRulesInputs(const QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                                const QList<ComponentLibrary::ComponentInstance> *componentInstances,
-                               const QList<int> &planeLayers, const QList<QList<CopperArea>> &updated) {
+                               const QList<int> &planeLayers, const QList<QList<CopperArea>> &updated,
+                               const LayerContactsAhead *ahead) {
     RulesInputs inputs;
     for (const int l : planeLayers) {
         const QList<CopperArea> &areas = updated.at(l);
@@ -283,6 +285,9 @@ RulesInputs collectRulesInputs(const QList<ProjectImage> &layers, const QList<Vi
                 break;
             }
         }
+        // A layer none of whose areas has filled yet (its first plane) follows the collection made ahead for it.
+        if (!previous && ahead)
+            previous = ahead->of(layer.id());
         inputs.contacts[size_t(l)] = LayerContacts::collect(layer, layers, viaLinks, componentInstances, previous);
         inputs.holes[size_t(l)] = npthHolesOnLayer(layer, layers);
     });
@@ -488,7 +493,8 @@ struct CrowdingGate {
 // layers), and a refusal leaves every fill as it was.
 QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                              const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                             CrowdingGate *gate, CopperVoidsAhead *ahead) {
+                             CrowdingGate *gate, CopperVoidsAhead *ahead,
+                             const LayerContactsAhead *contactsAhead = nullptr) {
     const auto hasPlane = [](const ProjectImage &layer) {
         const QList<CopperArea> &areas = layer.copperAreas();
         return std::any_of(areas.cbegin(), areas.cend(), isPlane);
@@ -510,7 +516,9 @@ QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking
         updated[l] = layers.at(l).copperAreas();
     RulesInputs inputs;
     const QList<ProjectImage> &read = layers; // the fills only read the layers until their results are stored
-    const auto collect = [&] { inputs = collectRulesInputs(read, viaLinks, componentInstances, planeLayers, updated); };
+    const auto collect = [&] {
+        inputs = collectRulesInputs(read, viaLinks, componentInstances, planeLayers, updated, contactsAhead);
+    };
     const std::atomic_bool *stop = gate && gate->besideFills ? &gate->refusing : nullptr;
     const auto fill = [&] {
         fillRulesPlanes(read, inputs, force, updated, changed, stop, ahead);
@@ -554,7 +562,8 @@ QString fillGatedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking
 
 QString refillCheckedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                                  const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                                 QHash<QString, QString> *voidErrors, CrowdingGate *gate) {
+                                 QHash<QString, QString> *voidErrors, CrowdingGate *gate,
+                                 const LayerContactsAhead *contactsAhead = nullptr) {
     if (voidErrors)
         voidErrors->clear();
     QStringList problems;
@@ -564,7 +573,8 @@ QString refillCheckedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLin
     QString fillProblems;
     SideBySide::forEach(2, [&](qsizetype k) {
         if (k == 0)
-            fillProblems = fillGatedCopperAreas(layers, viaLinks, componentInstances, force, gate, &ahead);
+            fillProblems =
+                fillGatedCopperAreas(layers, viaLinks, componentInstances, force, gate, &ahead, contactsAhead);
         else
             ahead.workOutlines(gate ? &gate->refusing : nullptr);
     });
@@ -626,20 +636,21 @@ QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Lin
 
 QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                           const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                          QHash<QString, QString> *voidErrors) {
+                          QHash<QString, QString> *voidErrors, const LayerContactsAhead *ahead) {
     // Copper too crowded to fill in reasonable time keeps the fills it has, and says which object it is. The check
     // runs beside the collection of the planes' contacts, which changes nothing; a refusal comes before any fill.
     CrowdingGate gate;
     gate.check = crowdingCheck(layers, componentInstances);
-    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors, &gate);
+    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, voidErrors, &gate, ahead);
 }
 
 QString refillFollowingCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force) {
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                                   const LayerContactsAhead *ahead) {
     CrowdingGate gate;
     gate.besideFills = true;
     gate.check = crowdingCheck(layers, componentInstances);
-    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, nullptr, &gate);
+    return refillCheckedCopperAreas(layers, viaLinks, componentInstances, force, nullptr, &gate, ahead);
 }
 
 QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,

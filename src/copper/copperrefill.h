@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+class LayerContactsAhead;
+
 // The one entry point of the copper fill. Fills every plane of the layers whose fill is not current,
 // re-applies each layer's copper voids and checks declared area-to-area contacts; changes only the fill
 // results of copper areas. Returns every problem, one per line, or an empty text. `force` refills stale
@@ -20,7 +22,7 @@
 // elsewhere leaves it alone; a refill after any edits gives what a forced refill gives.
 QString refillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
                           const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
-                          QHash<QString, QString> *voidErrors = nullptr);
+                          QHash<QString, QString> *voidErrors = nullptr, const LayerContactsAhead *ahead = nullptr);
 
 // refillCopperAreas for a caller that has just found the copper not too crowded (CopperCrowding::problem).
 QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
@@ -29,8 +31,11 @@ QString refillUncrowdedCopperAreas(QList<ProjectImage> &layers, const QList<ViaL
 
 // refillCopperAreas after an edit of copper that was found not too crowded before: the plane fills run beside the
 // crowding check (each costs what the edit changed), and a refusal drops what they made, as refillCopperAreas does.
+// With `ahead`, the first fill of a layer's plane filled by copper rules collects the layer's contacts from the
+// collection held there for the layer, not from nothing (the same contacts, at the cost of what changed since).
 QString refillFollowingCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,
-                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force);
+                                   const QList<ComponentLibrary::ComponentInstance> *componentInstances, bool force,
+                                   const LayerContactsAhead *ahead = nullptr);
 
 // The plane step of refillCopperAreas alone.
 QString fillCopperAreas(QList<ProjectImage> &layers, const QList<ViaLinking::Link> &viaLinks,

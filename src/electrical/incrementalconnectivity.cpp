@@ -8,6 +8,7 @@
 #include "copperrefill.h"
 #include "detectorscans.h"
 #include "footprintpadpixels.h"
+#include "layercontactsahead.h"
 #include "listchange.h"
 #include "nearboxpatch.h"
 #include "networks.h"
@@ -650,7 +651,8 @@ void IncrementalConnectivity::adoptReference(const CADProject &project) {
 }
 
 std::function<void(const CADProject &)> IncrementalConnectivity::preparer() const {
-    return [prepared = m_prepared](const CADProject &rebuiltCopy) {
+    return [prepared = m_prepared, ahead = m_contactsAhead](const CADProject &rebuiltCopy) {
+        ahead->refresh(rebuiltCopy.layers(), rebuiltCopy.viaLinks(), rebuiltCopy.componentInstances());
         auto engine = std::make_unique<IncrementalConnectivity>();
         engine->adoptReference(rebuiltCopy);
         if (!engine->m_valid)
@@ -681,9 +683,11 @@ bool IncrementalConnectivity::adoptPrepared(const CADProject &project) {
     invalidate();
     std::shared_ptr<Prepared> prepared = m_prepared;
     std::shared_ptr<ConnectionChangeLog> changes = m_changes;
+    std::shared_ptr<LayerContactsAhead> ahead = m_contactsAhead;
     *this = std::move(*engine);
     m_prepared = prepared;
     m_changes = changes;
+    m_contactsAhead = ahead;
     // The copy's lists hold what the open project's lists hold: the open ones become the reference, so that an
     // untouched list is recognised as such.
     for (int i = 0; i < project.layers().size(); ++i) {
@@ -948,9 +952,11 @@ void IncrementalConnectivity::refillFromReference(CADProject &project) const {
               near(layer.vias().size(), state.vias.size()) && near(layer.copperAreas().size(), state.areas.size());
     }
     if (few)
-        refillFollowingCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+        refillFollowingCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false,
+                                   m_contactsAhead.get());
     else
-        refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false);
+        refillCopperAreas(layers, project.viaLinks(), &project.componentInstances(), false, nullptr,
+                          m_contactsAhead.get());
 }
 
 namespace {
@@ -1993,6 +1999,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         m_msPerListWork = 0.5 * (m_msPerListWork + double(threadCpuNs() - listCpuStart) / 1e6 / double(listWork));
     if (stats)
         *stats = result;
+    // Followed on a worker's copy: the collections made ahead follow it there too, off the edit's path.
+    if (budgetMs < 0.0)
+        m_contactsAhead->refresh(current.layers(), current.viaLinks(), current.componentInstances());
     return Outcome::Updated;
 }
 

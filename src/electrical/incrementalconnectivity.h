@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "layercontactsahead.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -199,6 +201,9 @@ private:
     };
     std::shared_ptr<Prepared> m_prepared = std::make_shared<Prepared>();
     std::shared_ptr<ConnectionChangeLog> m_changes = std::make_shared<ConnectionChangeLog>();
+    // The contacts of the copper layers without a rules plane, kept current on the pool after each reference, for
+    // the first fill of a plane drawn on one of them.
+    std::shared_ptr<LayerContactsAhead> m_contactsAhead = std::make_shared<LayerContactsAhead>();
 
     bool m_valid = false;
     QSet<QString> m_dirtyLayers;

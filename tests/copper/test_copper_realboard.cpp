@@ -2,9 +2,11 @@
 #include "coppergeometrycache.h"
 #include "copperrefill.h"
 #include "layercontacts.h"
+#include "layercontactsahead.h"
 #include "polygonregion.h"
 #include "projectfile.h"
 #include "realboard.h"
+#include "rulesfillstate.h"
 #include "sharedregions.h"
 
 #include <QFileInfo>
@@ -68,6 +70,23 @@ double distanceToFill(const RegionIndex &fill, const Region &copper, double limi
 
 } // namespace
 
+namespace {
+
+using BoardEdit = std::function<void(QList<ProjectImage> &layers, QList<ViaLinking::Link> &links, int layer)>;
+
+// The first CAD copper layer with traces and no area.
+int planelessLayer(const QList<ProjectImage> &layers) {
+    for (int i = 0; i < layers.size(); ++i) {
+        const ProjectImage &layer = layers.at(i);
+        if (layer.layerKind() == QLatin1String("CAD") && layer.gerberLayerType() == QLatin1String("COPPER") &&
+            layer.traces().size() >= 100 && layer.copperAreas().isEmpty())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 class TestCopperRealBoard : public QObject {
     Q_OBJECT
 
@@ -75,10 +94,13 @@ private slots:
     void initTestCase();
     void planesFillAsTheBoardWasMade();
     void layerCollectionsAreTheContactLists();
+    void firstPlaneFromContactsAheadFillsAsFromNothing_data();
+    void firstPlaneFromContactsAheadFillsAsFromNothing();
 
 private:
     CADProject m_project;
     QJsonObject m_objects;
+    QRectF m_planeSpot; // on the first layer without areas: a plane there pours one island beside a few objects
 };
 
 void TestCopperRealBoard::initTestCase() {
@@ -90,6 +112,42 @@ void TestCopperRealBoard::initTestCase() {
     QVERIFY2(readRealBoard(dir, &m_project, &error), qPrintable(error));
     m_objects = realBoardNetMap().value("objects").toObject();
     QVERIFY(!m_objects.isEmpty());
+    // A rectangle of the layer that a few objects reach into without crossing it, so that a plane there is cut
+    // by them and stays one island.
+    const int l = planelessLayer(m_project.layers());
+    QVERIFY(l >= 0);
+    const ProjectImage &layer = m_project.layers().at(l);
+    QList<QRectF> boxes;
+    QRectF all;
+    for (const CADTrace &trace : layer.traces()) {
+        QPolygonF points;
+        for (const QPoint &p : trace.points)
+            points.append(p);
+        boxes.append(points.boundingRect().adjusted(-8, -8, 8, 8));
+        all = all.united(boxes.last());
+    }
+    for (const CADVia &via : layer.vias())
+        boxes.append(QRectF(via.center - QPointF(8, 8), QSizeF(16, 16)));
+    for (const CADPad &pad : layer.pads())
+        boxes.append(QRectF(pad.rect).adjusted(-8, -8, 8, 8));
+    const QSizeF size(all.width() / 120, all.height() / 120);
+    for (double y = all.top(); y + size.height() < all.bottom() && m_planeSpot.isEmpty(); y += size.height() / 2) {
+        for (double x = all.left(); x + size.width() < all.right() && m_planeSpot.isEmpty(); x += size.width() / 2) {
+            const QRectF spot(QPointF(x, y), size);
+            int reaching = 0;
+            bool crossed = false;
+            for (const QRectF &box : std::as_const(boxes)) {
+                if (!box.intersects(spot))
+                    continue;
+                ++reaching;
+                const QRectF inside = box.intersected(spot);
+                crossed = crossed || inside.width() > 0.5 * size.width() || inside.height() > 0.5 * size.height();
+            }
+            if (reaching >= 2 && reaching <= 4 && !crossed)
+                m_planeSpot = spot;
+        }
+    }
+    QVERIFY(!m_planeSpot.isEmpty());
 }
 
 void TestCopperRealBoard::planesFillAsTheBoardWasMade() {
@@ -213,6 +271,124 @@ void TestCopperRealBoard::layerCollectionsAreTheContactLists() {
         }
     }
     QVERIFY(large > 0);
+}
+
+// A collection held for a layer without a rules plane, then edits, then the layer's first plane drawn as the area
+// tool draws it: the refill that collects the layer's contacts from the held collection fills every area exactly as
+// the refill that collects them from nothing.
+void TestCopperRealBoard::firstPlaneFromContactsAheadFillsAsFromNothing_data() {
+    QTest::addColumn<BoardEdit>("edit");
+    QTest::addColumn<bool>("pours"); // false: the layer's collection fails, and the plane pours nothing
+    QTest::newRow("no edit since") << BoardEdit([](QList<ProjectImage> &, QList<ViaLinking::Link> &, int) {}) << true;
+    QTest::newRow("traces of the layer moved, one deleted, one widened")
+        << BoardEdit([](QList<ProjectImage> &layers, QList<ViaLinking::Link> &, int l) {
+               QList<CADTrace> traces = layers.at(l).traces();
+               for (int k = 0; k < 40; ++k) {
+                   for (QPoint &point : traces[k * 7].points)
+                       point += QPoint(12, -9);
+                   traces[k * 7].precise_points.clear();
+               }
+               traces[3].width_mm *= 2.0;
+               traces.removeAt(11);
+               layers[l].setTraces(traces);
+           })
+        << true;
+    QTest::newRow("a plain VIA added on the layer")
+        << BoardEdit([](QList<ProjectImage> &layers, QList<ViaLinking::Link> &, int l) {
+               QList<CADVia> vias = layers.at(l).vias();
+               CADVia via = vias.at(vias.size() / 3);
+               via.id = QStringLiteral("via_plain_added");
+               via.inter_layer_link_id.clear();
+               via.center += QPoint(25, 0);
+               via.precise_image_center.reset();
+               vias.append(via);
+               layers[l].setVias(vias);
+           })
+        << true;
+    QTest::newRow("a MASTER VIA deleted, its physical VIA left without it")
+        << BoardEdit([](QList<ProjectImage> &layers, QList<ViaLinking::Link> &, int l) {
+               QList<CADVia> vias = layers.at(l).vias();
+               vias.removeAt(vias.size() / 2);
+               layers[l].setVias(vias);
+           })
+        << false;
+    QTest::newRow("a physical VIA's link moved to the end")
+        << BoardEdit([](QList<ProjectImage> &, QList<ViaLinking::Link> &links, int) { links.append(links.takeAt(2)); })
+        << true;
+    QTest::newRow("a physical VIA's link gone") << BoardEdit([](QList<ProjectImage> &, QList<ViaLinking::Link> &links,
+                                                                int) { links.removeAt(links.size() / 3); })
+                                                << false;
+    QTest::newRow("a VIA of another layer moved")
+        << BoardEdit([](QList<ProjectImage> &layers, QList<ViaLinking::Link> &, int l) {
+               for (int i = 0; i < layers.size(); ++i) {
+                   if (i == l || layers.at(i).vias().isEmpty() || layers.at(i).layerKind() != QLatin1String("CAD"))
+                       continue;
+                   QList<CADVia> vias = layers.at(i).vias();
+                   vias[vias.size() / 2].center += QPoint(20, 20);
+                   vias[vias.size() / 2].precise_image_center.reset();
+                   layers[i].setVias(vias);
+                   return;
+               }
+           })
+        << true;
+}
+
+void TestCopperRealBoard::firstPlaneFromContactsAheadFillsAsFromNothing() {
+    QFETCH(BoardEdit, edit);
+    QFETCH(bool, pours);
+    QList<ProjectImage> layers = m_project.layers();
+    QList<ViaLinking::Link> links = m_project.viaLinks();
+    const QList<ComponentLibrary::ComponentInstance> *instances = &m_project.componentInstances();
+    const int l = planelessLayer(layers);
+    QVERIFY(l >= 0);
+    const auto ahead = std::make_shared<LayerContactsAhead>();
+    ahead->refresh(layers, links, *instances);
+    ahead->waitForRefresh();
+    const std::shared_ptr<const LayerContacts> held = ahead->of(layers.at(l).id());
+    QVERIFY(held && held->error().isEmpty());
+    // None is held for a layer whose planes keep their own.
+    for (const ProjectImage &layer : std::as_const(layers)) {
+        if (!layer.copperAreas().isEmpty())
+            QVERIFY(!ahead->of(layer.id()));
+    }
+
+    edit(layers, links, l);
+    CopperArea plane = makeRectangleCopperArea(QStringLiteral("copper_area_first"), m_planeSpot.topLeft().toPoint(),
+                                               m_planeSpot.bottomRight().toPoint());
+    plane.ground_plane = true;
+    plane.explicit_copper_rules = true;
+    plane.has_copper_contact_rules = true;
+    layers[l].setCopperAreas({plane});
+
+    QList<ProjectImage> followed = layers;
+    QList<ProjectImage> whole = layers;
+    const QString followedProblems = refillFollowingCopperAreas(followed, links, instances, false, ahead.get());
+    const QString wholeProblems = refillFollowingCopperAreas(whole, links, instances, false, nullptr);
+    QCOMPARE(followedProblems, wholeProblems);
+    // The held collection was the one followed.
+    const CopperArea &filled = followed.at(l).copperAreas().first();
+    QVERIFY(filled.fill_cache && filled.fill_cache->contacts);
+    const std::shared_ptr<const LayerContacts> &read = filled.fill_cache->contacts;
+    QCOMPARE(read->error().isEmpty(), pours);
+    if (pours)
+        QVERIFY(read == held || read->madeFrom() == held->serial());
+    int withCopper = 0;
+    for (int i = 0; i < layers.size(); ++i) {
+        const QList<CopperArea> &a = followed.at(i).copperAreas(), &e = whole.at(i).copperAreas();
+        QCOMPARE(a.size(), e.size());
+        for (qsizetype k = 0; k < e.size(); ++k) {
+            const QString where = e.at(k).id;
+            QVERIFY2(a.at(k).fill_valid == e.at(k).fill_valid && a.at(k).fill_error == e.at(k).fill_error,
+                     qPrintable(where));
+            QVERIFY2(a.at(k).fill_warnings == e.at(k).fill_warnings &&
+                         a.at(k).refill_required == e.at(k).refill_required,
+                     qPrintable(where));
+            QVERIFY2(a.at(k).fill_polygons == e.at(k).fill_polygons, qPrintable(where));
+            QVERIFY2(a.at(k).fill_path == e.at(k).fill_path, qPrintable(where));
+            withCopper += i == l && !copperAreaPath(e.at(k)).isEmpty() ? 1 : 0;
+        }
+    }
+    QCOMPARE(withCopper > 0, pours);
 }
 
 QTEST_GUILESS_MAIN(TestCopperRealBoard)
