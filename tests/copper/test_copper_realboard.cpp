@@ -293,6 +293,20 @@ void TestCopperRealBoard::firstPlaneFromContactsAheadFillsAsFromNothing_data() {
                layers[l].setTraces(traces);
            })
         << true;
+    // Inside the plane: its copper keeps its clearance from the new trace, so only contacts of the layer as it is
+    // now give the plane's fill.
+    QTest::newRow("a trace drawn inside the plane's spot") << BoardEdit([spot = m_planeSpot](
+                                                                            QList<ProjectImage> &layers,
+                                                                            QList<ViaLinking::Link> &, int l) {
+        CADTrace trace;
+        trace.id = QStringLiteral("trace_inside");
+        const QPointF c = spot.center();
+        trace.points = {(c - QPointF(spot.width() / 4, 0)).toPoint(), (c + QPointF(spot.width() / 4, 0)).toPoint()};
+        trace.width_mm = 0.2;
+        QList<CADTrace> traces = layers.at(l).traces();
+        traces.append(trace);
+        layers[l].setTraces(traces);
+    }) << true;
     QTest::newRow("a plain VIA added on the layer")
         << BoardEdit([](QList<ProjectImage> &layers, QList<ViaLinking::Link> &, int l) {
                QList<CADVia> vias = layers.at(l).vias();
