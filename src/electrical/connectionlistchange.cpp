@@ -28,19 +28,27 @@ std::shared_ptr<const ConnectionListChange> connectionListDifference(const QList
     change->after = after;
     if (before.isSharedWith(after))
         return change;
+    const ElectricalConnection *firstBefore = before.constData();
     const ElectricalConnection *first = after.constData();
+    const auto remove = [&](const ElectricalConnection &a) {
+        change->removed.append(a);
+        change->removedAt.push_back(qsizetype(&a - firstBefore));
+    };
+    const auto add = [&](const ElectricalConnection &b) {
+        change->added.append(b);
+        change->addedAt.push_back(qsizetype(&b - first));
+    };
     walkConnectionsById(
         before, after,
         [&](const ElectricalConnection &a, const ElectricalConnection &b) {
             if (!sameButNetwork(a, b)) {
-                change->removed.append(a);
-                change->added.append(b);
+                remove(a);
+                add(b);
             } else if (!sameText(a.network_id, b.network_id)) {
-                change->renamed.append({qsizetype(&b - first), a.network_id});
+                change->renamed.append({qsizetype(&b - first), a.network_id, b.network_id});
             }
         },
-        [&](const ElectricalConnection &a) { change->removed.append(a); },
-        [&](const ElectricalConnection &b) { change->added.append(b); });
+        remove, add);
     return change;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace Electrical {
 
@@ -18,12 +19,18 @@ struct ConnectionListChange {
     struct Renamed {
         qsizetype at = -1;     // in `after`
         QString networkBefore; // its network id in `before`
+        QString networkAfter;  // and in `after`, so that a view reads the record no more
     };
     QList<ElectricalConnection> before;
     QList<ElectricalConnection> after;
     QList<ElectricalConnection> removed;
     QList<ElectricalConnection> added;
     QList<Renamed> renamed;
+    // Where the records taken out stood in `before` and where those put in stand in `after`, ascending, one per
+    // record of `removed` and `added` (empty when not told): a view that keeps something per record, aligned with
+    // its list, carries it over to `after` by them without looking a record up.
+    std::vector<qsizetype> removedAt;
+    std::vector<qsizetype> addedAt;
 };
 
 // The change that leads from one list to the other, as a walk of both lists by id finds it: a record that kept

@@ -1903,11 +1903,15 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         change->before = m_listBefore;
         for (const qsizetype at : gone)
             change->removed.append(list.at(at));
+        change->removedAt = gone;
         change->added = added;
         {
             PerfTrace splice("electrical.incremental.list.splice", 0.0);
             spliceSorted(list, gone, added);
         }
+        change->addedAt.reserve(size_t(added.size()));
+        for (const ElectricalConnection &record : std::as_const(change->added))
+            change->addedAt.push_back(findRecord(list, record.id));
         std::optional<PerfTrace> renaming(std::in_place, "electrical.incremental.list.renames", 0.0);
         // The renamed records in id order, found in one pass along the list.
         std::vector<std::pair<QString, QString>> renames;
@@ -1925,7 +1929,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         for (const auto &[id, network] : renames) {
             const qsizetype at = findRecordFrom(list, id, &from);
             if (at >= 0) {
-                change->renamed.append({at, list.at(at).network_id});
+                change->renamed.append({at, list.at(at).network_id, network});
                 list[at].network_id = network;
             }
         }

@@ -43,6 +43,8 @@ void NetworkQueryIndex::clear() {
     m_endsHeld = 0;
     releaseOnPool(std::exchange(m_networkSlots, {}));
     releaseOnPool(std::exchange(m_connections, {}));
+    m_recordEnds = {};
+    m_spareRecordEnds = {};
     m_freeEnds.clear();
     m_freeNetworks.clear();
     m_networkById.clear();
@@ -258,34 +260,47 @@ void NetworkQueryIndex::mergeNetwork(int into, int gone) {
     m_freeNetworks.push_back(gone);
 }
 
-void NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
-    countRecord(record, record.network_id, delta);
+NetworkQueryIndex::RecordEnds NetworkQueryIndex::endsOf(const ElectricalConnection &record) {
+    return RecordEnds{addEnd(record.first), addEnd(record.second)};
 }
 
-void NetworkQueryIndex::countRecord(const ElectricalConnection &record, const QString &networkId, int delta) {
-    int network = -1;
-    if (!networkId.isEmpty()) {
-        const auto known = m_networkById.constFind(networkId);
-        if (known != m_networkById.cend())
-            network = *known;
-        else if (delta > 0)
-            network = addNetwork(networkId);
-    }
-    const int first = delta > 0 ? addEnd(record.first) : endOf(record.first);
-    const int second = delta > 0 ? addEnd(record.second) : endOf(record.second);
-    if (first >= 0 && first == second) {
+// The network of the id (none for an empty one); one counted in is made when it is not held yet.
+int NetworkQueryIndex::networkOf(const QString &networkId, int delta) {
+    if (networkId.isEmpty())
+        return -1;
+    const auto known = m_networkById.constFind(networkId);
+    if (known != m_networkById.cend())
+        return *known;
+    return delta > 0 ? addNetwork(networkId) : -1;
+}
+
+NetworkQueryIndex::RecordEnds NetworkQueryIndex::countRecord(const ElectricalConnection &record, int delta) {
+    const RecordEnds ends = endsOf(record);
+    countRecord(ends, record.network_id, delta);
+    return ends;
+}
+
+// The record of these ends counted in or out of the network of the id.
+void NetworkQueryIndex::countRecord(const RecordEnds &ends, const QString &networkId, int delta) {
+    const int network = networkOf(networkId, delta);
+    if (ends.first == ends.second) {
         // A record that names the object on both ends is one of its connections.
-        countEnd(first, network, delta, 2 * delta);
+        countEnd(ends.first, network, delta, 2 * delta);
     } else {
-        if (first >= 0)
-            countEnd(first, network, delta, delta);
-        if (second >= 0)
-            countEnd(second, network, delta, delta);
+        countEnd(ends.first, network, delta, delta);
+        countEnd(ends.second, network, delta, delta);
     }
     if (network < 0)
         return;
     if ((m_networkSlots[size_t(network)].records += delta) <= 0)
         releaseNetwork(network);
+}
+
+// A record that stays under another network id: counted in under the new one first, so that its objects, still
+// named, keep their numbers.
+void NetworkQueryIndex::recount(const RecordEnds &ends, const QString &from, const QString &to) {
+    countRecord(ends, to, 1);
+    countRecord(ends, from, -1);
 }
 
 void NetworkQueryIndex::countAll() {
@@ -298,16 +313,21 @@ void NetworkQueryIndex::countAll() {
     m_networkById.clear();
     m_ends.reserve(size_t(m_connections.size()));
     resizeEndTable(2 * size_t(m_connections.size()));
+    m_recordEnds.clear();
+    m_recordEnds.reserve(size_t(m_connections.size()));
     for (const ElectricalConnection &record : std::as_const(m_connections))
-        countRecord(record, 1);
+        m_recordEnds.push_back(countRecord(record, 1));
 }
 
 // The records whose network id alone changed from one id to the other. When they are all the records of the first
 // id, that network is renamed, or merged into the network the second id already has, at once; otherwise each is
 // counted out and in.
-void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const Moves &moves) {
+void NetworkQueryIndex::applyMoves(const Moves &moves) {
+    const QString &from = moves.from;
+    const QString &to = moves.to;
+    const int count = int(moves.records.size());
     const int source = m_networkById.value(from, -1);
-    if (source >= 0 && m_networkSlots[size_t(source)].records == moves.count) {
+    if (source >= 0 && m_networkSlots[size_t(source)].records == count) {
         const int target = m_networkById.value(to, -1);
         if (target < 0) {
             m_networkById.remove(from);
@@ -327,51 +347,44 @@ void NetworkQueryIndex::applyMoves(const QString &from, const QString &to, const
         return;
     }
     if (source < 0) {
-        for (const ElectricalConnection *record : moves.records) {
-            countRecord(*record, from, -1);
-            countRecord(*record, to, 1);
-        }
+        for (const RecordEnds &ends : moves.records)
+            recount(ends, from, to);
         return;
     }
     // Part of the network moves: the ends of its records are moved one by one, the two networks looked up once.
     int target = m_networkById.value(to, -1);
     if (target < 0) {
         target = addNetwork(to);
-        m_networkSlots[size_t(target)].ends.reserve(size_t(2 * moves.records.size()));
+        m_networkSlots[size_t(target)].ends.reserve(size_t(2 * count));
     }
-    for (const ElectricalConnection *record : moves.records) {
-        int first = endOf(record->first);
-        int second = endOf(record->second);
-        // A record that names the object on both ends is one of its connections. An object not yet counted is
-        // counted in as a new connection of it.
-        if (first < 0 || second < 0) {
-            if (first < 0)
-                first = addEnd(record->first);
-            if (second < 0)
-                second = addEnd(record->second);
-            const bool same = first == second;
-            if (m_ends[size_t(first)].object.records == 0)
-                countEnd(first, target, 1, same ? 2 : 1);
-            else
-                moveEnd(first, source, target, same ? 2 : 1);
-            if (!same) {
-                if (m_ends[size_t(second)].object.records == 0)
-                    countEnd(second, target, 1, 1);
-                else
-                    moveEnd(second, source, target, 1);
-            }
+    for (const RecordEnds &ends : moves.records) {
+        // A record that names the object on both ends is one of its connections.
+        if (ends.first == ends.second) {
+            moveEnd(ends.first, source, target, 2);
             continue;
         }
-        if (first == second) {
-            moveEnd(first, source, target, 2);
-            continue;
-        }
-        moveEnd(first, source, target, 1);
-        moveEnd(second, source, target, 1);
+        moveEnd(ends.first, source, target, 1);
+        moveEnd(ends.second, source, target, 1);
     }
-    m_networkSlots[size_t(target)].records += int(moves.records.size());
-    if ((m_networkSlots[size_t(source)].records -= int(moves.records.size())) <= 0)
+    m_networkSlots[size_t(target)].records += count;
+    if ((m_networkSlots[size_t(source)].records -= count) <= 0)
         releaseNetwork(source);
+}
+
+NetworkQueryIndex::Moves &NetworkQueryIndex::MoveGather::of(const QString &from, const QString &to) {
+    const std::pair<const void *, const void *> storage{from.constData(), to.constData()};
+    if (const auto known = m_byStorage.constFind(storage); known != m_byStorage.cend()) {
+        Moves &moves = m_moves[size_t(*known)];
+        if (sameStorage(moves.from, from) && sameStorage(moves.to, to))
+            return moves;
+    }
+    int &at = m_byIds[{from, to}];
+    if (at == 0) {
+        m_moves.push_back(Moves{from, to, {}});
+        at = int(m_moves.size());
+    }
+    m_byStorage.insert(storage, at - 1);
+    return m_moves[size_t(at - 1)];
 }
 
 // The index follows the project's list from the one it indexed: by the change the engine told, when that change
@@ -386,89 +399,142 @@ void NetworkQueryIndex::follow(const CADProject &project) {
         m_indexed = true;
         return;
     }
-    if (const std::shared_ptr<const ConnectionListChange> change =
-            m_changes ? m_changes->between(m_connections, connections) : nullptr) {
-        followChange(*change);
-    } else {
+    const std::shared_ptr<const ConnectionListChange> change =
+        m_changes ? m_changes->between(m_connections, connections) : nullptr;
+    if (!change || !followChange(*change))
         followByWalk(connections);
-    }
     releaseOnPool(std::exchange(m_connections, connections));
 }
 
+namespace {
+
+// Places ascending and inside a list of the size.
+bool ascendingPlaces(const std::vector<qsizetype> &places, qsizetype size) {
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (places[i] < 0 || places[i] >= size || (i > 0 && places[i] <= places[i - 1]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The records the change took out are counted out, those it put in counted in, and those it renamed are moved
-// together, as the walk would find them. The renamed records are gathered by move in one pass: a change that split
-// many networks moves thousands of them one by one, and a second pass over them all cost as much again.
-void NetworkQueryIndex::followChange(const ConnectionListChange &change) {
-    for (const ElectricalConnection &record : change.removed)
-        countRecord(record, -1);
-    for (const ElectricalConnection &record : change.added)
-        countRecord(record, 1);
-    QHash<std::pair<QString, QString>, Moves> moves;
+// together, as the walk would find them; the ends of each record are carried from the list before to the list after
+// by the places the change tells. A change that does not tell them (or not consistently) is left to the walk,
+// before anything is counted.
+bool NetworkQueryIndex::followChange(const ConnectionListChange &change) {
+    const qsizetype sizeBefore = change.before.size();
+    const qsizetype sizeAfter = change.after.size();
+    if (qsizetype(m_recordEnds.size()) != sizeBefore || qsizetype(change.removedAt.size()) != change.removed.size() ||
+        qsizetype(change.addedAt.size()) != change.added.size() ||
+        sizeAfter != sizeBefore - change.removed.size() + change.added.size() ||
+        !ascendingPlaces(change.removedAt, sizeBefore) || !ascendingPlaces(change.addedAt, sizeAfter))
+        return false;
     for (const ConnectionListChange::Renamed &renamed : change.renamed) {
-        const ElectricalConnection &record = change.after.at(renamed.at);
-        const QString &before = renamed.networkBefore;
-        if (sameText(before, record.network_id))
-            continue;
-        if (!before.isEmpty() && !record.network_id.isEmpty()) {
-            Moves &move = moves[{before, record.network_id}];
-            ++move.count;
-            move.records.append(&record);
-        } else {
-            countRecord(record, before, -1);
-            countRecord(record, 1);
+        if (renamed.at < 0 || renamed.at >= sizeAfter)
+            return false;
+    }
+    for (qsizetype k = 0; k < change.removed.size(); ++k)
+        countRecord(m_recordEnds[size_t(change.removedAt[size_t(k)])], change.removed.at(k).network_id, -1);
+    std::vector<RecordEnds> addedEnds;
+    addedEnds.reserve(size_t(change.added.size()));
+    for (const ElectricalConnection &record : change.added)
+        addedEnds.push_back(countRecord(record, 1));
+    // The ends of the list after: those put in at their places, the others as they stood, past those taken out, by
+    // runs. Written into the spare array of the last follow, whose pages are already there.
+    std::vector<RecordEnds> &carried = m_spareRecordEnds;
+    carried.resize(size_t(sizeAfter));
+    {
+        const RecordEnds *from = m_recordEnds.data();
+        RecordEnds *to = carried.data();
+        size_t i = 0;
+        size_t j = 0;
+        size_t gone = 0;
+        size_t came = 0;
+        while (j < carried.size()) {
+            if (came < addedEnds.size() && size_t(change.addedAt[came]) == j) {
+                to[j++] = addedEnds[came++];
+                continue;
+            }
+            while (gone < change.removedAt.size() && size_t(change.removedAt[gone]) == i) {
+                ++gone;
+                ++i;
+            }
+            // Up to the next record put in or taken out.
+            size_t run = carried.size() - j;
+            if (came < addedEnds.size())
+                run = std::min(run, size_t(change.addedAt[came]) - j);
+            if (gone < change.removedAt.size())
+                run = std::min(run, size_t(change.removedAt[gone]) - i);
+            Q_ASSERT(i + run <= m_recordEnds.size());
+            std::copy_n(from + i, run, to + j);
+            i += run;
+            j += run;
         }
     }
-    applyAllMoves(moves);
+    m_recordEnds.swap(carried);
+    MoveGather moves;
+    for (const ConnectionListChange::Renamed &renamed : change.renamed) {
+        const QString &before = renamed.networkBefore;
+        const QString &after = renamed.networkAfter;
+        if (sameText(before, after))
+            continue;
+        const RecordEnds &ends = m_recordEnds[size_t(renamed.at)];
+        if (!before.isEmpty() && !after.isEmpty())
+            moves.of(before, after).records.push_back(ends);
+        else
+            recount(ends, before, after);
+    }
+    applyAllMoves(moves.moves());
+    return true;
 }
 
 // In a fixed order, so that the slots the networks get do not depend on the hash. The moves out of one network go
 // from the fewest records to the most: once the smaller parts of a split network have moved record by record, its
 // largest part holds every record left and is renamed at once.
-std::vector<NetworkQueryIndex::MoveKey> NetworkQueryIndex::moveOrder(QHash<std::pair<QString, QString>, Moves> &moves) {
-    std::vector<MoveKey> keys;
-    keys.reserve(size_t(moves.size()));
-    for (auto it = moves.begin(); it != moves.end(); ++it)
-        keys.push_back(MoveKey{&it.key(), &it.value()});
-    std::sort(keys.begin(), keys.end(), [](const MoveKey &a, const MoveKey &b) {
-        if (a.ids->first != b.ids->first)
-            return a.ids->first < b.ids->first;
-        if (a.moves->count != b.moves->count)
-            return a.moves->count < b.moves->count;
-        return a.ids->second < b.ids->second;
+void NetworkQueryIndex::applyAllMoves(std::vector<Moves> &moves) {
+    std::sort(moves.begin(), moves.end(), [](const Moves &a, const Moves &b) {
+        if (a.from != b.from)
+            return a.from < b.from;
+        if (a.records.size() != b.records.size())
+            return a.records.size() < b.records.size();
+        return a.to < b.to;
     });
-    return keys;
-}
-
-void NetworkQueryIndex::applyAllMoves(QHash<std::pair<QString, QString>, Moves> &moves) {
-    for (const MoveKey &key : moveOrder(moves))
-        applyMoves(key.ids->first, key.ids->second, *key.moves);
+    for (const Moves &move : moves)
+        applyMoves(move);
 }
 
 // The lists are walked side by side in id order: a record both hold (shared, or equal in what is queried) is passed,
 // the others are counted out of the old list or into the new one. An edit renames the networks it touched: the records
 // that keep their ends and change their network are moved together.
 void NetworkQueryIndex::followByWalk(const QList<ElectricalConnection> &connections) {
-    QHash<std::pair<QString, QString>, Moves> moves;
+    MoveGather moves;
+    std::vector<RecordEnds> ends;
+    ends.reserve(size_t(connections.size()));
+    const ElectricalConnection *held = m_connections.constData();
     walkConnectionsById(
         m_connections, connections,
         [&](const ElectricalConnection &a, const ElectricalConnection &b) {
+            const RecordEnds &was = m_recordEnds[size_t(&a - held)];
             if (!sameEnds(a, b)) {
-                countRecord(a, -1);
-                countRecord(b, 1);
-            } else if (!sameText(a.network_id, b.network_id)) {
-                if (!a.network_id.isEmpty() && !b.network_id.isEmpty()) {
-                    Moves &move = moves[{a.network_id, b.network_id}];
-                    ++move.count;
-                    move.records.append(&b);
-                } else {
-                    countRecord(a, -1);
-                    countRecord(b, 1);
-                }
+                countRecord(was, a.network_id, -1);
+                ends.push_back(countRecord(b, 1));
+                return;
             }
+            ends.push_back(was);
+            if (sameText(a.network_id, b.network_id))
+                return;
+            if (!a.network_id.isEmpty() && !b.network_id.isEmpty())
+                moves.of(a.network_id, b.network_id).records.push_back(was);
+            else
+                recount(was, a.network_id, b.network_id);
         },
-        [&](const ElectricalConnection &a) { countRecord(a, -1); },
-        [&](const ElectricalConnection &b) { countRecord(b, 1); });
-    applyAllMoves(moves);
+        [&](const ElectricalConnection &a) { countRecord(m_recordEnds[size_t(&a - held)], a.network_id, -1); },
+        [&](const ElectricalConnection &b) { ends.push_back(countRecord(b, 1)); });
+    m_recordEnds.swap(ends);
+    m_spareRecordEnds.swap(ends);
+    applyAllMoves(moves.moves());
 }
 
 const NetworkQueryIndex::ObjectEntry *NetworkQueryIndex::objectEntry(const CADProject &project, ObjectKind type,

@@ -86,24 +86,40 @@ private:
         int records = 0;
         QVarLengthArray<Counted, 2> networks;
     };
-    // Records of the new list whose network id alone changed, by the two ids.
+    // The numbers of a record's two ends.
+    struct RecordEnds {
+        int first = -1;
+        int second = -1;
+    };
+    // Records of the new list whose network id alone changed from one id to the other, by their ends.
     struct Moves {
-        int count = 0;
-        QList<const ElectricalConnection *> records;
+        QString from;
+        QString to;
+        std::vector<RecordEnds> records;
+    };
+    // The moves of one follow, found by the storage of the two ids (records of one network share the text of its
+    // id, so that gathering them reads no text), else by the texts.
+    class MoveGather {
+    public:
+        Moves &of(const QString &from, const QString &to);
+        std::vector<Moves> &moves() { return m_moves; }
+
+    private:
+        std::vector<Moves> m_moves;
+        QHash<std::pair<const void *, const void *>, int> m_byStorage;
+        QHash<std::pair<QString, QString>, int> m_byIds;
     };
 
     void follow(const CADProject &project);
-    void followChange(const ConnectionListChange &change);
+    bool followChange(const ConnectionListChange &change);
     void followByWalk(const QList<ElectricalConnection> &connections);
-    struct MoveKey {
-        const std::pair<QString, QString> *ids; // network id before, after
-        Moves *moves;
-    };
-    static std::vector<MoveKey> moveOrder(QHash<std::pair<QString, QString>, Moves> &moves);
-    void applyAllMoves(QHash<std::pair<QString, QString>, Moves> &moves);
+    void applyAllMoves(std::vector<Moves> &moves);
     void countAll();
-    void countRecord(const ElectricalConnection &record, int delta);
-    void countRecord(const ElectricalConnection &record, const QString &networkId, int delta);
+    RecordEnds endsOf(const ElectricalConnection &record);
+    int networkOf(const QString &networkId, int delta);
+    RecordEnds countRecord(const ElectricalConnection &record, int delta);
+    void countRecord(const RecordEnds &ends, const QString &networkId, int delta);
+    void recount(const RecordEnds &ends, const QString &from, const QString &to);
     size_t endHash(ObjectKind type, const QString &layerId, const QString &objectId) const;
     // The slot of the table that holds the end, or the free slot where it would go.
     size_t slotOf(size_t hash, ObjectKind type, const QString &layerId, const QString &objectId) const;
@@ -120,7 +136,7 @@ private:
     void mergeNetwork(int into, int gone);
     void followVias(const ProjectImage &layer);
     void countVia(const CADVia &via, int delta);
-    void applyMoves(const QString &from, const QString &to, const Moves &moves);
+    void applyMoves(const Moves &moves);
     const ObjectEntry *objectEntry(const CADProject &project, ObjectKind type, const QString &layerId,
                                    const QString &objectId);
     const Network *network(const CADProject &project, const QString &networkId);
@@ -129,6 +145,10 @@ private:
     bool m_indexed = false;
     std::shared_ptr<const ConnectionChangeLog> m_changes;
     QList<ElectricalConnection> m_connections;
+    // The ends of each record of the list, in its order: a change is followed from the places of the records it
+    // took out, put in and renamed, without looking their ends up by their texts.
+    std::vector<RecordEnds> m_recordEnds;
+    std::vector<RecordEnds> m_spareRecordEnds; // the array of the list before, written over by the next follow
     // The objects named, by number; a free number holds an empty key.
     struct End {
         EndKey key;

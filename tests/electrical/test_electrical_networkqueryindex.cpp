@@ -242,7 +242,9 @@ void NetworkQueryIndexTest::followsEdits() {
 // Lists no rebuild makes: a whole network renamed, two networks merged under an id one of them had, a network split
 // (in two, and in three parts of unequal sizes), a network merged whole into a smaller one, two ids swapped, records
 // without network, the same id with other ends, objects gone and others in their place, objects without id, VIA ends
-// naming links with the names of a through VIA, island keys; each change of the list alone, and asked twice.
+// naming links with the names of a through VIA, island keys; each change of the list alone, and asked twice. The
+// changes are told as a rebuild tells them, and once more without the places of the records (as a change that does
+// not know them).
 void NetworkQueryIndexTest::followsHandMadeLists() {
     CADProject project;
     ProjectImage layer;
@@ -313,6 +315,12 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
         // Objects gone and others in their place, in a network that keeps its id.
         {traces("c2", "n31", "t2", "t3"), traces("c3", "n31", "t3", "t4"), traces("c5", "n31", "t4", "t5"),
          traces("c6", "n31", "t7", "t2"), traces("c7", "n31", "t8", "t7")},
+        // Records taken out first, last and in the middle, others put in before the first, after the last and where
+        // one went, the records between renamed, split and given objects that came.
+        {traces("c1", "n40", "t1", "t2"), traces("c2", "n40", "t2", "t3"), traces("c3", "n40", "t3", "t4"),
+         traces("c4", "n40", "t4", "t5"), traces("c5", "n41", "t6", "t7")},
+        {traces("c0", "n42", "t0", "t2"), traces("c2", "n42", "t2", "t3"), traces("c3", "n43", "t3", "t4"),
+         traces("c35", "n43", "t4", "t9"), traces("c6", "n44", "t6", "t8")},
         {},
         {traces("c1", "n1", "t1", "t2")},
     };
@@ -321,12 +329,22 @@ void NetworkQueryIndexTest::followsHandMadeLists() {
     NetworkQueryIndex told;
     auto differences = std::make_shared<ConnectionChangeLog>();
     told.followChangesOf(differences);
+    NetworkQueryIndex toldWithoutPlaces;
+    auto withoutPlaces = std::make_shared<ConnectionChangeLog>();
+    toldWithoutPlaces.followChangesOf(withoutPlaces);
     for (qsizetype s = 0; s < states.size(); ++s) {
-        differences->record(connectionListDifference(project.electricalConnections(), states.at(s)));
+        const std::shared_ptr<const ConnectionListChange> change =
+            connectionListDifference(project.electricalConnections(), states.at(s));
+        differences->record(change);
+        auto bare = std::make_shared<ConnectionListChange>(*change);
+        bare->removedAt.clear();
+        bare->addedAt.clear();
+        withoutPlaces->record(bare);
         project.setElectricalConnections(states.at(s));
         compareWithPlain(index, project);
         compareWithPlain(index, project);
         compareWithPlain(told, project);
+        compareWithPlain(toldWithoutPlaces, project);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("state %1").arg(s)));
     }
