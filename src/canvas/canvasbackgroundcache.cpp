@@ -75,6 +75,7 @@ void CanvasBackgroundCache::reset() {
     m_standIn = false;
     m_spare = QPixmap();
     m_paintedOnce = false;
+    m_last = Painted();
     m_viewChangedBefore = false;
     m_painted = Painted();
     // Renders of the scene before are not wanted any more.
@@ -141,19 +142,25 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
 
     // A paint for a new view (a wheel step, a pan) paints the scene directly: a cached picture would cost a
     // second pass and most often be replaced by the next step. It is cached once a paint comes for the same view
-    // again (the view rests, the cursor moves).
-    const bool moving = m_paintedOnce && scene.viewTransform != m_lastView;
+    // again (the view rests, the cursor moves). Only a new view over the same scene counts: a scene shown anew
+    // (another layer, another picture) is not moving, whatever its view.
+    const bool shownAnew = !m_paintedOnce || !canCarry(m_last, scene, ratio, hints);
+    const bool moving = !shownAnew && scene.viewTransform != m_last.scene.viewTransform;
     m_paintedOnce = true;
-    m_lastView = scene.viewTransform;
+    m_last = Painted{scene, ratio, hints};
     m_viewChangedBefore = moving;
     const bool cached = !m_pixmap.isNull() && m_exact && matches(m_painted, scene, ratio, hints);
-    if (!cached && (moving || m_background)) {
+    // A scene shown anew with no picture of it to carry is painted here into the picture held for it: the paints
+    // that follow at once (the rasters of a layer just shown arrive one by one, each asking for one) are then blits,
+    // where each would paint the whole layer again until the pool's copy arrived. At rest after a change of view,
+    // the pool paints the picture as before.
+    const bool carriable = m_background && !m_pixmap.isNull() && canCarry(m_painted, scene, ratio, hints);
+    if (!cached && (moving || (m_background && (carriable || !shownAnew)))) {
         const BackgroundScene painted = withBackdrop(scene, deviceSize, ratio, hints);
         // A picture of the same scene under another view (or without the sharper detail that has arrived since)
         // stands in for the new one, so that neither a view that changes nor the wait for its sharp picture paints
         // the whole layer again.
-        const bool carried = m_background && !m_pixmap.isNull() && canCarry(m_painted, scene, ratio, hints) &&
-                             paintCarried(painter, painted, scene, deviceSize, ratio, hints);
+        const bool carried = carriable && paintCarried(painter, painted, scene, deviceSize, ratio, hints);
         if (!carried) {
             m_pixmap = QPixmap();
             m_exact = false;
@@ -166,8 +173,10 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
         return;
     }
     if (!cached) {
-        QPixmap pixmap =
-            QPixmap::fromImage(paintedScene(withBackdrop(scene, deviceSize, ratio, hints), deviceSize, ratio, hints));
+        // Taken as it is, like a picture from the pool: converting it would cost a pass over it here.
+        QPixmap pixmap = QPixmap::fromImage(
+            paintedScene(withBackdrop(scene, deviceSize, ratio, hints), deviceSize, ratio, hints),
+            m_background ? Qt::NoOpaqueDetection : Qt::AutoColor);
         if (pixmap.isNull()) {
             reset();
             paintBackgroundScene(painter, scene);
@@ -176,6 +185,9 @@ void CanvasBackgroundCache::paint(QPainter &painter, const BackgroundScene &scen
         m_pixmap = pixmap;
         m_exact = true;
         m_painted = Painted{scene, ratio, hints};
+        // What waits to be rendered shows an earlier scene: nobody wants it any more.
+        if (m_background)
+            m_waiting.reset();
     }
 
     m_standIn = false;

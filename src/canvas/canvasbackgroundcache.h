@@ -23,16 +23,18 @@ public:
     CanvasBackgroundCache &operator=(const CanvasBackgroundCache &) = delete;
 
     // Paints the scene, from the cache when the painter allows it (unscaled, opaque, source-over, at the
-    // widget's origin, at most 64 MiB of device pixels); otherwise directly, leaving the cache empty. While the view
-    // changes from one paint to the next twice in a row, the scene is painted directly too.
+    // widget's origin, at most 64 MiB of device pixels); otherwise directly, leaving the cache empty. A paint whose
+    // view differs from the last paint's over the same scene paints it directly too, unless a held picture is
+    // carried (below).
     void paint(QPainter &painter, const BackgroundScene &scene);
     void reset();
 
     // On, the cache for a view that paints again is painted on the thread pool. Until it arrives, and while the view
     // changes, the picture held for the same scene under an earlier view stands in, carried along with the view,
     // with only the part of the layer it does not cover painted directly (the whole scene, without such a picture);
-    // `ready` is then called on the GUI thread when the sharp picture has arrived. Off (the default), the paint for
-    // a view at rest builds the cache itself.
+    // `ready` is then called on the GUI thread when the sharp picture has arrived. A scene shown anew (not the last
+    // paint's with another view) with no such picture is cached by the paint itself. Off (the default), the paint
+    // for a view at rest builds the cache itself.
     void setBackgroundRendering(bool enabled, std::function<void()> ready = nullptr);
     bool isRendering() const;
     // Blocks until the running render (and the one waiting for it) have arrived; for tests and benchmarks.
@@ -86,8 +88,8 @@ private:
     qint64 m_backdropPictureKey = 0;
     QPainter::RenderHints m_backdropHints;
     Painted m_painted;
-    // The view of the last paint, and whether it differed from the one before.
-    QTransform m_lastView;
+    // The scene of the last paint, and whether its view differed from the one before.
+    Painted m_last;
     bool m_paintedOnce = false;
     bool m_viewChangedBefore = false;
 

@@ -309,18 +309,16 @@ void BackgroundSceneTest::cacheRenderedOnThePool() {
     };
     const QImage expected = direct(scene);
 
-    QCOMPARE(paintedBy(scene), expected);
-    QVERIFY(cache.cachedPixmap().isNull());
-    QVERIFY(cache.isRendering());
-    cache.waitForRendering();
-    QVERIFY(!cache.isRendering());
+    // A scene shown anew with nothing to carry: its first paint holds the picture it paints, so that the paints
+    // that follow (rasters arriving one by one) are blits, and nothing is rendered on the pool.
     QCOMPARE(paintedBy(scene), expected);
     QVERIFY(!cache.cachedPixmap().isNull());
+    QVERIFY(!cache.isRendering());
     const qint64 key = cache.cachedPixmap().cacheKey();
     QCOMPARE(paintedBy(scene), expected);
+    QCOMPARE(paintedBy(scene), expected);
     QCOMPARE(cache.cachedPixmap().cacheKey(), key);
-
-    // The picture painted directly needs no second paint when its copy arrives.
+    QVERIFY(!cache.isRendering());
     QCOMPARE(ready, 0);
 
     // A new view shows the held picture carried along and starts nothing; the view at rest again starts a render
@@ -345,20 +343,37 @@ void BackgroundSceneTest::cacheRenderedOnThePool() {
     changed.layerPicture = patterned(60, 50, Qt::yellow, Qt::black);
     cache.waitForRendering();
     QCOMPARE(paintedBy(changed), direct(changed));
+    QVERIFY(!cache.cachedPixmap().isNull());
+    QVERIFY(!cache.isRendering());
+    const qint64 changedKey = cache.cachedPixmap().cacheKey();
+    QCOMPARE(paintedBy(changed), direct(changed));
+    QCOMPARE(cache.cachedPixmap().cacheKey(), changedKey);
+
+    // A view that cannot be carried to is painted directly, and the same scene at rest under it is rendered on the
+    // pool, not by the paint.
+    BackgroundScene tilted = changed;
+    tilted.viewTransform = changed.viewTransform * QTransform(1.0, 0.0, 0.0004, 0.0, 1.0, 0.0003, 0.0, 0.0, 1.0);
+    QCOMPARE(paintedBy(tilted), direct(tilted));
+    QVERIFY(cache.cachedPixmap().isNull());
+    QVERIFY(!cache.isRendering());
+    QCOMPARE(paintedBy(tilted), direct(tilted));
+    QVERIFY(cache.cachedPixmap().isNull());
+    QVERIFY(cache.isRendering());
+    cache.waitForRendering();
+    QCOMPARE(paintedBy(tilted), direct(tilted));
+    QVERIFY(!cache.cachedPixmap().isNull());
+
+    // Nothing arrives after a reset: the scene is painted anew and held.
+    changed.viewTransform.translate(0.0, 2.0);
+    paintedBy(changed);
+    paintedBy(changed);
+    QVERIFY(cache.isRendering());
+    cache.reset();
     QVERIFY(cache.cachedPixmap().isNull());
     cache.waitForRendering();
     QCOMPARE(paintedBy(changed), direct(changed));
     QVERIFY(!cache.cachedPixmap().isNull());
-
-    // Nothing arrives after a reset.
-    moved.viewTransform.translate(0.0, 2.0);
-    paintedBy(moved);
-    paintedBy(moved);
-    QVERIFY(cache.isRendering());
-    cache.reset();
-    cache.waitForRendering();
-    paintedBy(moved);
-    QVERIFY(cache.cachedPixmap().isNull());
+    QVERIFY(!cache.isRendering());
 }
 
 void BackgroundSceneTest::heldPictureCarriedWithTheView() {

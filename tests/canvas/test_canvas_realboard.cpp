@@ -254,7 +254,8 @@ void CanvasRealBoardTest::finalPictureAsRenderedOnTheGuiThread() {
     QTest::qWait(400);
     QVERIFY(!direct.isRenderingRasters());
     background.grab();
-    QTRY_VERIFY_WITH_TIMEOUT(!background.isRenderingRasters(), 120000);
+    // The base picture of a view at rest is rendered on the pool too; the one carried along stands in meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(!background.isRenderingRasters() && !background.backgroundCache().isRendering(), 120000);
     const QImage settled = background.grab().toImage();
     QVERIFY(!background.isRenderingRasters());
     const QImage expected = direct.grab().toImage();
