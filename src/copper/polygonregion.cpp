@@ -860,12 +860,12 @@ bool orientedRingNesting(const QList<QPolygonF> &rings, RingNesting *nesting) {
     const UniformGrid outerGrid(outerBoxes);
     UniformGrid::Scratch scratch;
     // The outer rings: in no hole (depth 0), or in exactly one, an island in it (depth 2). Rings do not cross, so a
-    // vertex of the ring off a hole's edge tells whether the hole holds the ring. Each hole asked is indexed once.
-    std::vector<std::unique_ptr<RegionIndex>> indexes(static_cast<size_t>(holes.size()));
-    auto holds = [&](int h, int k, bool *inside) {
-        std::unique_ptr<RegionIndex> &index = indexes[size_t(h)];
+    // vertex of a ring off another ring's edge tells whether that one holds it. Each ring asked is indexed once.
+    std::vector<std::unique_ptr<RegionIndex>> holeIndexes(static_cast<size_t>(holes.size()));
+    std::vector<std::unique_ptr<RegionIndex>> outerIndexes(static_cast<size_t>(outer.size()));
+    const auto ringHolds = [&](std::unique_ptr<RegionIndex> &index, int container, int k, bool *inside) {
         if (!index)
-            index = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(holes.at(h))));
+            index = std::make_unique<RegionIndex>(regionFromPolygon(rings.at(container)));
         for (const QPointF &p : rings.at(k)) {
             if (!index->touchesSegment(p, p)) {
                 *inside = index->containsPoint(p);
@@ -873,6 +873,9 @@ bool orientedRingNesting(const QList<QPolygonF> &rings, RingNesting *nesting) {
             }
         }
         return false;
+    };
+    const auto holds = [&](int h, int k, bool *inside) {
+        return ringHolds(holeIndexes[size_t(h)], holes.at(h), k, inside);
     };
     for (qsizetype o = 0; o < outer.size(); ++o) {
         const int k = outer.at(o);
@@ -893,16 +896,28 @@ bool orientedRingNesting(const QList<QPolygonF> &rings, RingNesting *nesting) {
         nesting->depth[k] = inside < 0 ? 0 : 2;
         nesting->parent[k] = inside;
     }
-    // The holes: each in the one outer ring whose box holds its box, an outer ring of depth 0 (a hole in an island
-    // needs the whole classification).
+    // The holes: each in the one outer ring that holds it, an outer ring of depth 0 (a hole in an island needs the
+    // whole classification). Where one outer ring's box holds the hole's box, that ring holds the hole; where the
+    // boxes of several do (pieces whose boxes overlap), a vertex of the hole off each one's edge tells which.
+    QList<int> boxed;
     for (qsizetype h = 0; h < holes.size(); ++h) {
         const QRectF &box = holeBoxes.at(h);
-        int container = -1;
+        boxed.clear();
         for (const int o : outerGrid.candidates(box, scratch)) {
-            if (outerBoxes.at(o).contains(box)) {
-                if (container >= 0)
+            if (outerBoxes.at(o).contains(box))
+                boxed.append(o);
+        }
+        int container = boxed.size() == 1 ? outer.at(boxed.first()) : -1;
+        if (boxed.size() > 1) {
+            for (const int o : std::as_const(boxed)) {
+                bool held = false;
+                if (!ringHolds(outerIndexes[size_t(o)], outer.at(o), holes.at(h), &held))
                     return false;
-                container = outer.at(o);
+                if (held) {
+                    if (container >= 0)
+                        return false;
+                    container = outer.at(o);
+                }
             }
         }
         if (container < 0 || nesting->depth.at(container) != 0)

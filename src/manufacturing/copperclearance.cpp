@@ -13,6 +13,9 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace Gerber {
 
@@ -215,19 +218,12 @@ namespace {
 // The clearance pieces of each area in turn, as copperClearancePieces gives them.
 class ClearanceOfAreas {
 public:
-    explicit ClearanceOfAreas(const QList<ClearanceArea> &areas) : m_areas(areas), m_reach(areas.size()) {
+    explicit ClearanceOfAreas(const QList<ClearanceArea> &areas)
+        : m_areas(areas), m_reach(size_t(areas.size())),
+          m_reachMade(std::make_unique<std::once_flag[]>(size_t(areas.size()))) {
         m_indexes.resize(areas.size());
         for (qsizetype i = 0; i < areas.size(); ++i)
             m_indexes[i] = i;
-        // An area's copper stays within its outline but for slivers far thinner than a pixel: where its outline
-        // grown by a pixel does not meet another area's outline, it takes nothing from that area's free pieces.
-        // The islands of one plane lie apart, so most pairs are settled by this test rather than by a boolean of
-        // their copper.
-        if (areas.size() > 1) {
-            Workers::blockingMap(m_indexes, [this](qsizetype j) {
-                m_reach[j] = CopperGeometry::grow(m_areas.at(j).outline, kCopperReachPixels, kCopperReachPixels / 4.0);
-            });
-        }
     }
 
     const QList<qsizetype> &indexes() const { return m_indexes; }
@@ -283,7 +279,7 @@ private:
         for (qsizetype j = 0; j < m_areas.size(); ++j) {
             const Region &other = m_areas.at(j).copper;
             if (j != i && !other.isEmpty() && other.bounds().intersects(box) &&
-                CopperGeometry::regionsIntersect(m_reach.at(j), area.outline)) {
+                CopperGeometry::regionsIntersect(reachOfArea(j), area.outline)) {
                 const Region near = ringsNear(other, box);
                 if (!near.isEmpty())
                     others.append(near);
@@ -295,8 +291,22 @@ private:
         return true;
     }
 
+    // An area's copper stays within its outline but for slivers far thinner than a pixel: where its outline grown
+    // by a pixel does not meet another area's outline, it takes nothing from that area's free pieces. The islands
+    // of one plane lie apart, so most pairs are settled by this test rather than by a boolean of their copper. Each
+    // outline is grown when an area first asks for it, beside the other areas' work: a large plane's work does not
+    // wait for its own outline, which only the others ask for.
+    const Region &reachOfArea(qsizetype j) const {
+        std::call_once(m_reachMade[size_t(j)], [this, j] {
+            m_reach[size_t(j)] =
+                CopperGeometry::grow(m_areas.at(j).outline, kCopperReachPixels, kCopperReachPixels / 4.0);
+        });
+        return m_reach[size_t(j)];
+    }
+
     const QList<ClearanceArea> &m_areas;
-    QList<Region> m_reach;
+    mutable std::vector<Region> m_reach;
+    std::unique_ptr<std::once_flag[]> m_reachMade;
     QList<qsizetype> m_indexes;
 };
 

@@ -216,11 +216,17 @@ void TestCopperPolygons::orientedNestingIsTheClassifiedOne_data() {
                     regionFromPolygon(QPolygonF({QPointF(0, 5), QPointF(5, 2), QPointF(8, 5), QPointF(5, 8)})))
                .rings
         << true;
-    // A ring apart whose box holds another ring's hole: the boxes leave the hole's ring open.
+    // A ring apart whose box holds another ring's hole: the boxes leave the hole's ring open, a vertex of the hole
+    // settles it; not so for a hole in an island, held by its island and by the ring around the island.
     const QPolygonF hook({QPointF(0, 0), QPointF(40, 0), QPointF(40, 40), QPointF(0, 40), QPointF(0, 38),
                           QPointF(38, 38), QPointF(38, 2), QPointF(0, 2)});
     QTest::newRow("box of another ring around the hole")
-        << unite({regionFromPolygon(hook), frame(5, 5, 20)}).rings << false;
+        << unite({regionFromPolygon(hook), frame(5, 5, 20)}).rings << true;
+    QTest::newRow("box of another ring around a hole in an island")
+        << unite({regionFromPolygon(hook), frame(5, 5, 20),
+                  subtract(regionFromPolygon(square(10, 10, 10)), regionFromPolygon(square(12, 12, 6)))})
+               .rings
+        << false;
     QList<QPolygonF> flat = frame(0, 0, 20).rings;
     flat.append(QPolygonF({QPointF(5, 1), QPointF(6, 1), QPointF(7, 1)}));
     QTest::newRow("ring without area") << flat << false;
