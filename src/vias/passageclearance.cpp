@@ -193,6 +193,8 @@ const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage
     const auto same = [](const auto &a, const auto &b) {
         return a.constData() == b.constData() && a.size() == b.size();
     };
+    // Compared as the numbers they are (QPointF's own comparison allows for rounding).
+    const auto exactly = [](const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); };
     using Test = PassageBoxes::Test;
     const std::array<double, 9> calibration = elementsOf(layer.directionalCalibrationTransform());
     const bool found = kept.layers.contains(layer.id());
@@ -202,10 +204,24 @@ const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage
     boxes.calibration = calibration;
     boxes.millimetersPerPixel = layer.millimetersPerPixel();
     if (!sameFrame || !same(boxes.traces, layer.traces())) {
+        // A trace at the same place whose points (the same shared lists, held by the older copy), offset, width and
+        // state are those its kept box was made from keeps that box: an edit writes a few traces of the list.
+        const QList<CADTrace> older = sameFrame ? boxes.traces : QList<CADTrace>();
+        const QList<PassageBoxes::ObjectBox> olderBoxes = boxes.traceBoxes;
+        const auto madeFrom = [&same, &exactly](const CADTrace &trace, const CADTrace &kept) {
+            return same(trace.points, kept.points) && same(trace.precise_points, kept.precise_points) &&
+                   exactly(trace.placement_offset_px, kept.placement_offset_px) && trace.width_mm == kept.width_mm &&
+                   trace.unfinished == kept.unfinished;
+        };
         boxes.traces = layer.traces();
         boxes.traceBoxes.clear();
         boxes.traceBoxes.reserve(boxes.traces.size());
-        for (const CADTrace &trace : std::as_const(boxes.traces)) {
+        for (qsizetype i = 0; i < boxes.traces.size(); ++i) {
+            const CADTrace &trace = boxes.traces.at(i);
+            if (i < older.size() && madeFrom(trace, older.at(i))) {
+                boxes.traceBoxes.append(olderBoxes.at(i));
+                continue;
+            }
             if (trace.unfinished || trace.points.size() < 2) {
                 boxes.traceBoxes.append({QRectF(), Test::Skip});
                 continue;
@@ -215,11 +231,24 @@ const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage
         }
     }
     if (!sameFrame || !same(boxes.vias, layer.vias())) {
+        // Likewise a VIA at the same place with the centre and radius its kept box was made from.
+        const QList<CADVia> older = sameFrame ? boxes.vias : QList<CADVia>();
+        const QList<PassageBoxes::ObjectBox> olderBoxes = boxes.viaBoxes;
+        const auto madeFrom = [&exactly](const CADVia &via, const CADVia &kept) {
+            return via.center == kept.center && via.radius_px == kept.radius_px &&
+                   via.precise_image_center.has_value() == kept.precise_image_center.has_value() &&
+                   (!via.precise_image_center || exactly(*via.precise_image_center, *kept.precise_image_center));
+        };
         boxes.vias = layer.vias();
         boxes.viaBoxes.clear();
         boxes.viaBoxes.reserve(boxes.vias.size());
         const QTransform undoCalibration = layer.directionalCalibrationTransform().inverted();
-        for (const CADVia &via : std::as_const(boxes.vias)) {
+        for (qsizetype i = 0; i < boxes.vias.size(); ++i) {
+            const CADVia &via = boxes.vias.at(i);
+            if (i < older.size() && madeFrom(via, older.at(i))) {
+                boxes.viaBoxes.append(olderBoxes.at(i));
+                continue;
+            }
             // The circle's curves lie within its square.
             const double radius = std::abs(via.radius_px);
             const QRectF box = widened(

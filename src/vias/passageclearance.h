@@ -37,8 +37,9 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
                                   const QList<CopperShape> &geometry);
 
 // The boxes the near check kept, per passage layer id. Each layer's entry holds the trace and the VIA list its boxes
-// were made from (each made again on its own when the layer holds another list, both under another calibration):
-// a list that is still held is unchanged, so the same data at the same length is the same list.
+// were made from: a list that is still held is unchanged, so the same data at the same length is the same list.
+// When the layer holds another list, a record at the same place made from the same values keeps its box (a trace's
+// point lists are shared with the kept copy's); under another calibration every box is made again.
 // Kept by one caller on one thread (the layer editor); it keeps one older trace and VIA list of each passage layer
 // alive until that layer is checked again.
 struct PassageBoxes {

@@ -230,7 +230,11 @@ void ViaPassageTest::keptBoxesFollowTheLayer_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("trace moved onto the passage") << QStringLiteral("trace moved");
     QTest::newRow("VIA moved onto the passage") << QStringLiteral("VIA moved");
+    QTest::newRow("VIA moved by its precise centre") << QStringLiteral("VIA precise");
+    QTest::newRow("VIA grown") << QStringLiteral("VIA grown");
     QTest::newRow("trace added") << QStringLiteral("trace added");
+    QTest::newRow("trace widened") << QStringLiteral("trace widened");
+    QTest::newRow("trace shifted by its offset") << QStringLiteral("trace shifted");
     QTest::newRow("trace widened by a finer scale") << QStringLiteral("scale");
 }
 
@@ -246,6 +250,8 @@ void ViaPassageTest::keptBoxesFollowTheLayer() {
     other.id = QStringLiteral("other");
     other.center = QPoint(700, 700);
     other.radius_px = 10.0;
+    if (change == QLatin1String("VIA precise"))
+        other.precise_image_center = QPointF(700.0, 700.0);
     board.inner().setVias({other});
     const auto near = [&board](ViaStack::PassageBoxes *kept) {
         return ViaStack::checkPassageClearanceNear(board.layers, board.change, {board.layers.at(1)}, nullptr, kept);
@@ -258,10 +264,23 @@ void ViaPassageTest::keptBoxesFollowTheLayer() {
         QList<CADTrace> traces = board.inner().traces();
         traces[0].points = {QPoint(400, 510), QPoint(600, 510)};
         board.inner().setTraces(traces);
-    } else if (change == QLatin1String("VIA moved")) {
+    } else if (change.startsWith(QLatin1String("VIA"))) {
         QList<CADVia> vias = board.inner().vias();
-        vias[0].center = QPoint(530, 500);
+        if (change == QLatin1String("VIA moved"))
+            vias[0].center = QPoint(530, 500);
+        else if (change == QLatin1String("VIA precise"))
+            vias[0].precise_image_center = QPointF(530.0, 500.0);
+        else
+            vias[0].radius_px = 260.0;
         board.inner().setVias(vias);
+    } else if (change == QLatin1String("trace widened") || change == QLatin1String("trace shifted")) {
+        // The same point lists, shared with the trace the boxes were made from.
+        QList<CADTrace> traces = board.inner().traces();
+        if (change == QLatin1String("trace widened"))
+            traces[0].width_mm = 2.0;
+        else
+            traces[0].placement_offset_px = QPointF(-110.0, 0.0);
+        board.inner().setTraces(traces);
     } else if (change == QLatin1String("trace added")) {
         QList<CADTrace> traces = board.inner().traces();
         traces.append(trace(QStringLiteral("added"), QPoint(500, 400), QPoint(500, 600), 0.1));
