@@ -114,6 +114,8 @@ EditRecord CADLayerEditor::takeEditRecord(EditCause cause, const QString &layerI
 
 void CADLayerEditor::restartEditRecord() {
     m_editRecorder.reset(editSources());
+    // The passage boxes kept for the project before, and the lists they hold, are let go.
+    m_passageBoxes.layers.clear();
 }
 
 void CADLayerEditor::setTool(int tool) {

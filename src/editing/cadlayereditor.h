@@ -7,6 +7,7 @@
 #include "layerspatialindex.h"
 #include "objectkind.h"
 #include "objectref.h"
+#include "passageclearance.h"
 #include "pcbdrawingtool.h"
 #include "smdpadtool.h"
 #include "snapshothistory.h"
@@ -382,4 +383,7 @@ private:
     QString m_lastStepRunKey;
     mutable LayerSpatialIndex m_spatialIndex;
     EditRecorder m_editRecorder;
+    // The boxes of the passage layers' traces and VIAs that the last passage checks made, used again while those
+    // layers hold the same lists.
+    ViaStack::PassageBoxes m_passageBoxes;
 };

@@ -55,7 +55,8 @@ bool CADLayerEditor::validateThroughViaEdit(const ViaStack::ThroughViaChange &ch
         passageLayers.append(workingLayer && workingLayer->id() == layer.id() ? *workingLayer : layer);
     }
     const QStringList conflicts =
-        ViaStack::checkPassageClearanceNear(*m_projectLayers, change, passageLayers, m_componentInstances);
+        ViaStack::checkPassageClearanceNear(*m_projectLayers, change, passageLayers, m_componentInstances,
+                                            &m_passageBoxes);
     m_lastError = conflicts.join(QLatin1Char('\n'));
     return conflicts.isEmpty();
 }

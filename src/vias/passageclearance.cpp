@@ -176,10 +176,96 @@ std::optional<QRectF> traceStrokeBox(const ProjectImage &layer, const CADTrace &
     return box;
 }
 
+std::array<double, 9> elementsOf(const QTransform &transform) {
+    return {transform.m11(), transform.m12(), transform.m13(), transform.m21(), transform.m22(),
+            transform.m23(), transform.m31(), transform.m32(), transform.m33()};
+}
+
+// The place of a VIA's circle: centred on the VIA, out of the calibrated frame.
+QTransform viaPlace(const QTransform &undoCalibration, const CADVia &via) {
+    const QPointF centre = viaCentre(via);
+    return undoCalibration * QTransform::fromTranslate(centre.x(), centre.y());
+}
+
+// The boxes of the layer's traces and of its VIAs, each kept while the layer still holds the list (and the calibration)
+// they were made from (a kept list cannot have changed, so the same data is the same list), else made now and kept.
+const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage &layer) {
+    const auto same = [](const auto &a, const auto &b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    // Compared as the numbers they are (QPointF's own comparison allows for rounding).
+    const auto exactly = [](const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); };
+    using Test = PassageBoxes::Test;
+    const std::array<double, 9> calibration = elementsOf(layer.directionalCalibrationTransform());
+    const bool found = kept.layers.contains(layer.id());
+    PassageBoxes::Layer &boxes = kept.layers[layer.id()];
+    const bool sameFrame =
+        found && boxes.calibration == calibration && boxes.millimetersPerPixel == layer.millimetersPerPixel();
+    boxes.calibration = calibration;
+    boxes.millimetersPerPixel = layer.millimetersPerPixel();
+    if (!sameFrame || !same(boxes.traces, layer.traces())) {
+        // A trace at the same place whose points (the same shared lists, held by the older copy), offset, width and
+        // state are those its kept box was made from keeps that box: an edit writes a few traces of the list.
+        const QList<CADTrace> older = sameFrame ? boxes.traces : QList<CADTrace>();
+        const QList<PassageBoxes::ObjectBox> olderBoxes = boxes.traceBoxes;
+        const auto madeFrom = [&same, &exactly](const CADTrace &trace, const CADTrace &kept) {
+            return same(trace.points, kept.points) && same(trace.precise_points, kept.precise_points) &&
+                   exactly(trace.placement_offset_px, kept.placement_offset_px) && trace.width_mm == kept.width_mm &&
+                   trace.unfinished == kept.unfinished;
+        };
+        boxes.traces = layer.traces();
+        boxes.traceBoxes.clear();
+        boxes.traceBoxes.reserve(boxes.traces.size());
+        for (qsizetype i = 0; i < boxes.traces.size(); ++i) {
+            const CADTrace &trace = boxes.traces.at(i);
+            if (i < older.size() && madeFrom(trace, older.at(i))) {
+                boxes.traceBoxes.append(olderBoxes.at(i));
+                continue;
+            }
+            if (trace.unfinished || trace.points.size() < 2) {
+                boxes.traceBoxes.append({QRectF(), Test::Skip});
+                continue;
+            }
+            const std::optional<QRectF> box = traceStrokeBox(layer, trace);
+            boxes.traceBoxes.append(box ? PassageBoxes::ObjectBox{*box, Test::Box} : PassageBoxes::ObjectBox{});
+        }
+    }
+    if (!sameFrame || !same(boxes.vias, layer.vias())) {
+        // Likewise a VIA at the same place with the centre and radius its kept box was made from.
+        const QList<CADVia> older = sameFrame ? boxes.vias : QList<CADVia>();
+        const QList<PassageBoxes::ObjectBox> olderBoxes = boxes.viaBoxes;
+        const auto madeFrom = [&exactly](const CADVia &via, const CADVia &kept) {
+            return via.center == kept.center && via.radius_px == kept.radius_px &&
+                   via.precise_image_center.has_value() == kept.precise_image_center.has_value() &&
+                   (!via.precise_image_center || exactly(*via.precise_image_center, *kept.precise_image_center));
+        };
+        boxes.vias = layer.vias();
+        boxes.viaBoxes.clear();
+        boxes.viaBoxes.reserve(boxes.vias.size());
+        const QTransform undoCalibration = layer.directionalCalibrationTransform().inverted();
+        for (qsizetype i = 0; i < boxes.vias.size(); ++i) {
+            const CADVia &via = boxes.vias.at(i);
+            if (i < older.size() && madeFrom(via, older.at(i))) {
+                boxes.viaBoxes.append(olderBoxes.at(i));
+                continue;
+            }
+            // The circle's curves lie within its square.
+            const double radius = std::abs(via.radius_px);
+            const QRectF box = widened(
+                viaPlace(undoCalibration, via).mapRect(QRectF(QPointF(-radius, -radius), QPointF(radius, radius))));
+            boxes.viaBoxes.append(isFiniteBox(box) ? PassageBoxes::ObjectBox{box, Test::Box}
+                                                   : PassageBoxes::ObjectBox{});
+        }
+    }
+    return boxes;
+}
+
 // The copper shapes of the CAD copper layers, in their order: every one, or with `discs` only those whose box can meet
-// a disc of their layer (a shape whose box is not known beforehand is made and kept when its own box meets one).
+// a disc of their layer (a shape whose box is not known beforehand is made and kept when its own box meets one); the
+// boxes of traces and VIAs come from `kept`.
 QList<CopperShape> copperGeometry(const QList<ProjectImage> &layers,
-                                  const QList<ComponentLibrary::ComponentInstance> *instances, const DiscBoxes *discs) {
+                                  const QList<ComponentLibrary::ComponentInstance> *instances, const DiscBoxes *discs,
+                                  PassageBoxes *kept = nullptr) {
     QList<CopperShape> shapes;
     for (const ProjectImage &layer : layers) {
         if (layer.layerKind() != QLatin1String("CAD") || layer.gerberLayerType() != QLatin1String("COPPER") ||
@@ -196,14 +282,24 @@ QList<CopperShape> copperGeometry(const QList<ProjectImage> &layers,
             if (!near || meetsAny(path.boundingRect(), *near))
                 appendShape(shapes, layer, objectId, linkId, path);
         };
-        for (const CADTrace &trace : layer.traces()) {
-            if (trace.unfinished || trace.points.size() < 2)
-                continue;
-            if (near) {
-                const std::optional<QRectF> box = traceStrokeBox(layer, trace);
-                if (box && !meetsAny(*box, *near))
-                    continue;
+        const PassageBoxes::Layer *boxes = near ? &passageBoxesOf(*kept, layer) : nullptr;
+        // Whether the object with this box is built: every one without discs, else as its box says.
+        const auto built = [&near](const PassageBoxes::ObjectBox &box) {
+            switch (box.test) {
+            case PassageBoxes::Test::Skip:
+                return false;
+            case PassageBoxes::Test::Box:
+                return meetsAny(box.box, *near);
+            case PassageBoxes::Test::Build:
+                return true;
             }
+            return true;
+        };
+        const QList<CADTrace> &traces = layer.traces();
+        for (qsizetype i = 0; i < traces.size(); ++i) {
+            const CADTrace &trace = traces.at(i);
+            if (boxes ? !built(boxes->traceBoxes.at(i)) : trace.unfinished || trace.points.size() < 2)
+                continue;
             appendShape(shapes, layer, trace.id, QString(), traceStrokePath(layer, trace));
         }
         for (const CADPad &pad : layer.pads())
@@ -213,19 +309,14 @@ QList<CopperShape> copperGeometry(const QList<ProjectImage> &layers,
                 append(area.id, QString(), copperAreaPath(area));
         }
         const QTransform undoCalibration = layer.directionalCalibrationTransform().inverted();
-        for (const CADVia &via : layer.vias()) {
-            const QPointF centre = viaCentre(via);
-            const QTransform place = undoCalibration * QTransform::fromTranslate(centre.x(), centre.y());
-            if (near) {
-                // The circle's curves lie within its square.
-                const double radius = std::abs(via.radius_px);
-                const QRectF box = widened(place.mapRect(QRectF(QPointF(-radius, -radius), QPointF(radius, radius))));
-                if (isFiniteBox(box) && !meetsAny(box, *near))
-                    continue;
-            }
+        const QList<CADVia> &vias = layer.vias();
+        for (qsizetype i = 0; i < vias.size(); ++i) {
+            if (boxes && !built(boxes->viaBoxes.at(i)))
+                continue;
+            const CADVia &via = vias.at(i);
             QPainterPath circle;
             circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
-            appendShape(shapes, layer, via.id, via.inter_layer_link_id, place.map(circle));
+            appendShape(shapes, layer, via.id, via.inter_layer_link_id, viaPlace(undoCalibration, via).map(circle));
         }
         if (!instances)
             continue;
@@ -318,11 +409,14 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
 
 QStringList checkPassageClearanceNear(const QList<ProjectImage> &layers, const ThroughViaChange &change,
                                       const QList<ProjectImage> &copperLayers,
-                                      const QList<ComponentLibrary::ComponentInstance> *instances) {
+                                      const QList<ComponentLibrary::ComponentInstance> *instances,
+                                      PassageBoxes *boxes) {
     if (!change.error.isEmpty())
         return {change.error};
     const DiscBoxes discs = passageDiscBoxes(layers, change);
-    const QStringList near = checkPassageClearance(layers, change, copperGeometry(copperLayers, instances, &discs));
+    PassageBoxes madeNow;
+    const QList<CopperShape> geometry = copperGeometry(copperLayers, instances, &discs, boxes ? boxes : &madeNow);
+    const QStringList near = checkPassageClearance(layers, change, geometry);
     if (near.size() < kMaximumConflictLines)
         return near;
     return checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances));

@@ -80,6 +80,8 @@ private slots:
     void capAndNotes();
     void footprintPadOnTheSamePixels_data();
     void footprintPadOnTheSamePixels();
+    void keptBoxesFollowTheLayer_data();
+    void keptBoxesFollowTheLayer();
 };
 
 void ViaPassageTest::discRadiusAndContainment() {
@@ -222,6 +224,77 @@ void ViaPassageTest::footprintPadOnTheSamePixels() {
         std::abs(fill.left() - ours.left()) < 1e-9 && std::abs(fill.top() - ours.top()) < 1e-9 &&
             std::abs(fill.right() - ours.right()) < 1e-9 && std::abs(fill.bottom() - ours.bottom()) < 1e-9,
         qPrintable(QStringLiteral("%1 %2 / %3 %4").arg(fill.left()).arg(fill.top()).arg(ours.left()).arg(ours.top())));
+}
+
+void ViaPassageTest::keptBoxesFollowTheLayer_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("trace moved onto the passage") << QStringLiteral("trace moved");
+    QTest::newRow("VIA moved onto the passage") << QStringLiteral("VIA moved");
+    QTest::newRow("VIA moved by its precise centre") << QStringLiteral("VIA precise");
+    QTest::newRow("VIA grown") << QStringLiteral("VIA grown");
+    QTest::newRow("trace added") << QStringLiteral("trace added");
+    QTest::newRow("trace widened") << QStringLiteral("trace widened");
+    QTest::newRow("trace shifted by its offset") << QStringLiteral("trace shifted");
+    QTest::newRow("trace widened by a finer scale") << QStringLiteral("scale");
+}
+
+// The near check that keeps its boxes from one check to the next sees every change of the passage layer made
+// between the checks: its lines are those of the whole check each time.
+void ViaPassageTest::keptBoxesFollowTheLayer() {
+    QFETCH(QString, change);
+    PassageBoard board;
+    // Clear of the 35 px disc at first, and their boxes too: a trace 120 px away, 15 px from its middle to its edge
+    // (0.3 mm), and a VIA 200 px away.
+    board.inner().setTraces({trace(QStringLiteral("wide"), QPoint(620, 500), QPoint(800, 500), 0.3)});
+    CADVia other;
+    other.id = QStringLiteral("other");
+    other.center = QPoint(700, 700);
+    other.radius_px = 10.0;
+    if (change == QLatin1String("VIA precise"))
+        other.precise_image_center = QPointF(700.0, 700.0);
+    board.inner().setVias({other});
+    const auto near = [&board](ViaStack::PassageBoxes *kept) {
+        return ViaStack::checkPassageClearanceNear(board.layers, board.change, {board.layers.at(1)}, nullptr, kept);
+    };
+    ViaStack::PassageBoxes kept;
+    QVERIFY(near(&kept).isEmpty());
+    QVERIFY(board.check().isEmpty());
+
+    if (change == QLatin1String("trace moved")) {
+        QList<CADTrace> traces = board.inner().traces();
+        traces[0].points = {QPoint(400, 510), QPoint(600, 510)};
+        board.inner().setTraces(traces);
+    } else if (change.startsWith(QLatin1String("VIA"))) {
+        QList<CADVia> vias = board.inner().vias();
+        if (change == QLatin1String("VIA moved"))
+            vias[0].center = QPoint(530, 500);
+        else if (change == QLatin1String("VIA precise"))
+            vias[0].precise_image_center = QPointF(530.0, 500.0);
+        else
+            vias[0].radius_px = 260.0;
+        board.inner().setVias(vias);
+    } else if (change == QLatin1String("trace widened") || change == QLatin1String("trace shifted")) {
+        // The same point lists, shared with the trace the boxes were made from.
+        QList<CADTrace> traces = board.inner().traces();
+        if (change == QLatin1String("trace widened"))
+            traces[0].width_mm = 2.0;
+        else
+            traces[0].placement_offset_px = QPointF(-110.0, 0.0);
+        board.inner().setTraces(traces);
+    } else if (change == QLatin1String("trace added")) {
+        QList<CADTrace> traces = board.inner().traces();
+        traces.append(trace(QStringLiteral("added"), QPoint(500, 400), QPoint(500, 600), 0.1));
+        board.inner().setTraces(traces);
+    } else {
+        // 0.004 mm per pixel: the disc grows to 87.5 px and the trace's edge to 37.5 px from its middle.
+        board.inner().setCalibrationPixels(250.0);
+    }
+    const QStringList whole = board.check();
+    QVERIFY(!whole.isEmpty());
+    QCOMPARE(near(&kept), whole);
+    // And again with nothing changed, from the boxes kept by the check before.
+    QCOMPARE(near(&kept), whole);
+    QCOMPARE(near(nullptr), whole);
 }
 
 QTEST_GUILESS_MAIN(ViaPassageTest)

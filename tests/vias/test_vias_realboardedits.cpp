@@ -399,12 +399,15 @@ void RealBoardViaEditsTest::passageCheckMatchesWholeGeometry() {
     }
     int refused = 0;
     int clear = 0;
+    // One set of kept boxes for every check, as the editor keeps them between its edits.
+    ViaStack::PassageBoxes kept;
     for (const ViaStack::ThroughViaChange &change : std::as_const(changes)) {
         const QList<ProjectImage> passage = passageLayersOf(layers, change);
         const QStringList near = ViaStack::checkPassageClearanceNear(layers, change, passage, instances);
         const QStringList whole =
             ViaStack::checkPassageClearance(layers, change, ViaStack::layerCopperGeometry(passage, instances));
         QCOMPARE(near, whole);
+        QCOMPARE(ViaStack::checkPassageClearanceNear(layers, change, passage, instances, &kept), whole);
         (whole.isEmpty() ? clear : refused) += 1;
     }
     // Each row meets passages that are clear and passages that are not (the widest clearance meets copper everywhere).
