@@ -310,12 +310,19 @@ int main(int argc, char **argv) {
                     return;
                 const QString out = dir.filePath(QStringLiteral("%1_kicad_%2").arg(board.name).arg(round));
                 QDir().mkpath(out);
-                QString why;
-                const BenchSamples kicad = runBenchChild(
-                    QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, out, QStringLiteral("1")}, &why);
-                if (kicad.empty())
-                    std::printf("%s: KiCad did not run: %s\n", qPrintable(board.name), qPrintable(why));
+                // KiCad's own process now and then ends on a signal (a bus error on the held-out board, about one
+                // run in four): such a run is made again, so that every round has KiCad's samples beside ours.
+                BenchSamples kicad;
+                for (int attempt = 1; attempt <= 3 && kicad.empty(); ++attempt) {
+                    QString why;
+                    kicad = runBenchChild(
+                        QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(VELMORA_BENCH_DIR "/kicad_plot.py"), board.kicad, out, QStringLiteral("1")},
+                        &why);
+                    if (kicad.empty())
+                        std::printf("%s: KiCad did not run (attempt %d of 3): %s\n", qPrintable(board.name), attempt,
+                                    qPrintable(why));
+                }
                 append(samples[b].kicad, kicad);
                 QDir(out).removeRecursively();
             };
