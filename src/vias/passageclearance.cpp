@@ -1,6 +1,7 @@
 #include "passageclearance.h"
 
 #include "coppercontacts.h"
+#include "sharedstorage.h"
 #include "smdpadtool.h"
 #include "throughviamodel.h"
 #include "uniformgrid.h"
@@ -190,9 +191,6 @@ QTransform viaPlace(const QTransform &undoCalibration, const CADVia &via) {
 // The boxes of the layer's traces and of its VIAs, each kept while the layer still holds the list (and the calibration)
 // they were made from (a kept list cannot have changed, so the same data is the same list), else made now and kept.
 const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage &layer) {
-    const auto same = [](const auto &a, const auto &b) {
-        return a.constData() == b.constData() && a.size() == b.size();
-    };
     // Compared as the numbers they are (QPointF's own comparison allows for rounding).
     const auto exactly = [](const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); };
     using Test = PassageBoxes::Test;
@@ -203,13 +201,13 @@ const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage
         found && boxes.calibration == calibration && boxes.millimetersPerPixel == layer.millimetersPerPixel();
     boxes.calibration = calibration;
     boxes.millimetersPerPixel = layer.millimetersPerPixel();
-    if (!sameFrame || !same(boxes.traces, layer.traces())) {
+    if (!sameFrame || !sameStorage(boxes.traces, layer.traces())) {
         // A trace at the same place whose points (the same shared lists, held by the older copy), offset, width and
         // state are those its kept box was made from keeps that box: an edit writes a few traces of the list.
         const QList<CADTrace> older = sameFrame ? boxes.traces : QList<CADTrace>();
         const QList<PassageBoxes::ObjectBox> olderBoxes = boxes.traceBoxes;
-        const auto madeFrom = [&same, &exactly](const CADTrace &trace, const CADTrace &kept) {
-            return same(trace.points, kept.points) && same(trace.precise_points, kept.precise_points) &&
+        const auto madeFrom = [&exactly](const CADTrace &trace, const CADTrace &kept) {
+            return sameStorage(trace.points, kept.points) && sameStorage(trace.precise_points, kept.precise_points) &&
                    exactly(trace.placement_offset_px, kept.placement_offset_px) && trace.width_mm == kept.width_mm &&
                    trace.unfinished == kept.unfinished;
         };
@@ -230,7 +228,7 @@ const PassageBoxes::Layer &passageBoxesOf(PassageBoxes &kept, const ProjectImage
             boxes.traceBoxes.append(box ? PassageBoxes::ObjectBox{*box, Test::Box} : PassageBoxes::ObjectBox{});
         }
     }
-    if (!sameFrame || !same(boxes.vias, layer.vias())) {
+    if (!sameFrame || !sameStorage(boxes.vias, layer.vias())) {
         // Likewise a VIA at the same place with the centre and radius its kept box was made from.
         const QList<CADVia> older = sameFrame ? boxes.vias : QList<CADVia>();
         const QList<PassageBoxes::ObjectBox> olderBoxes = boxes.viaBoxes;
