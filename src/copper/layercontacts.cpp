@@ -72,7 +72,7 @@ constexpr qsizetype kComponentsMadeSideBySide = 32;
 // the positions (as entryOf one after another numbers them). Null where there is no contact.
 template <typename ContactOf>
 std::vector<std::shared_ptr<const LayerContacts::Entry>> entriesMadeSideBySide(const QList<qsizetype> &positions,
-                                                                                 const ContactOf &contactOf) {
+                                                                               const ContactOf &contactOf) {
     std::vector<std::shared_ptr<LayerContacts::Entry>> made(size_t(positions.size()));
     constexpr qsizetype kRun = 32;
     SideBySide::forEach(
@@ -202,8 +202,7 @@ template <typename T> ListPositions positionsOf(const QList<T> &before, const QL
     }
     const qsizetype inHead = changedAt.size();
     qsizetype tail = 0;
-    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id;
-         ++tail) {
+    for (; tail < n0 - head && tail < n1 - head && before.at(n0 - 1 - tail).id == after.at(n1 - 1 - tail).id; ++tail) {
         if (before.at(n0 - 1 - tail) == after.at(n1 - 1 - tail))
             made.from[n1 - 1 - tail] = n0 - 1 - tail;
         else
@@ -639,9 +638,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 pending.size(),
                 [&](qsizetype k) {
                     const Pending &p = pending.at(k);
-                    const std::optional<CopperContact> contact =
-                        physicalViaContact(layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master,
-                                           &errors[size_t(k)]);
+                    const std::optional<CopperContact> contact = physicalViaContact(
+                        layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master, &errors[size_t(k)]);
                     if (contact)
                         made[size_t(k)] = unnumberedEntryOf(*contact);
                 },
@@ -789,9 +787,21 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 // A VIA that stayed the same record was covered in the base, by a link that is still a physical VIA
                 // unless it left them, or by the same links here: only the new forms, and the VIAs of links no longer
                 // physical, can be uncovered.
-                bool any = !change->followed ||
-                           std::any_of(change->addedAt.cbegin(), change->addedAt.cend(),
-                                       [&](qsizetype at) { return uncovered(other.vias.at(at)); });
+                if (change->followed && left.isEmpty()) {
+                    // Then the first uncovered VIA of the list is the first uncovered new form (the new forms are
+                    // not listed in their order): the list is not walked again for it.
+                    qsizetype first = -1;
+                    for (const qsizetype at : change->addedAt) {
+                        if ((first < 0 || at < first) && uncovered(other.vias.at(at)))
+                            first = at;
+                    }
+                    if (first >= 0)
+                        c.m_error = QStringLiteral("VIA on another layer requires a physical layer recipe: ") +
+                                    other.vias.at(first).id;
+                    continue;
+                }
+                bool any = !change->followed || std::any_of(change->addedAt.cbegin(), change->addedAt.cend(),
+                                                            [&](qsizetype at) { return uncovered(other.vias.at(at)); });
                 for (qsizetype v = 0; v < other.vias.size() && !any && !left.isEmpty(); ++v) {
                     const CADVia &via = other.vias.at(v);
                     any = left.contains(via.inter_layer_link_id) && uncovered(via);

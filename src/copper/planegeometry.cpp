@@ -447,7 +447,10 @@ std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
     } else {
         outer->region = canonicalRegion(subtractAll(outline, clips, scale));
     }
-    const RingNesting nesting = classifyRings(outer->region.rings);
+    // A boolean's result: its rings' turning and boxes mostly settle the nesting without a point test per ring.
+    RingNesting nesting;
+    if (clips.isEmpty() || !orientedRingNesting(outer->region.rings, &nesting))
+        nesting = classifyRings(outer->region.rings);
     outer->topLevel = nesting.topLevelCount();
     for (const int depth : nesting.depth)
         outer->outerRings += depth >= 0 && depth % 2 == 0 ? 1 : 0;

@@ -281,6 +281,13 @@ void TestCopperLayerContacts::followedEqualsWhole_data() {
         vias.append(via(QStringLiteral("stray"), QPointF(500, 500), 4.0));
         setVias(board, QStringLiteral("bottom"), vias);
     });
+    // Two uncovered VIAs: the one first in the list is named, though the one near the end is found first.
+    QTest::newRow("unlinked VIAs on another layer, one near the end") << Edit([](CopperBoard &board) {
+        QList<CADVia> vias = board.layer("bottom")->vias();
+        vias.insert(5, via(QStringLiteral("stray"), QPointF(500, 500), 4.0));
+        vias[vias.size() - 2].inter_layer_link_id = QStringLiteral("no such link");
+        setVias(board, QStringLiteral("bottom"), vias);
+    });
     QTest::newRow("VIA of a through VIA moved to another link") << Edit([](CopperBoard &board) {
         QList<CADVia> vias = board.layer("bottom")->vias();
         vias[3].inter_layer_link_id = QStringLiteral("no such link");
