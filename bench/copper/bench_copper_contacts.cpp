@@ -163,6 +163,25 @@ void deleteTrace(CADProject &project, int n) {
     layer->setTraces(traces);
 }
 
+// A plain VIA (no link) placed on the last plane layer, among its VIAs: every other layer of its group then fails
+// its collection ("VIA on another layer requires a physical layer recipe"), as after the VIA tool's plain VIA.
+void addPlainVia(CADProject &project, int n) {
+    ProjectImage *layer = nullptr;
+    for (ProjectImage &candidate : project.layers()) {
+        if (isRulesPlaneLayer(candidate))
+            layer = &candidate;
+    }
+    QList<CADVia> vias = layer->vias();
+    CADVia via = vias.at((29 * n) % vias.size());
+    via.id = QStringLiteral("via_plain_bench_%1").arg(n);
+    via.inter_layer_link_id.clear();
+    via.center += QPoint(6, 6);
+    if (via.precise_image_center)
+        *via.precise_image_center += QPointF(6, 6);
+    vias.append(via);
+    layer->setVias(vias);
+}
+
 struct Kind {
     const char *name;
     std::function<void(CADProject &, int)> edit;
@@ -211,7 +230,8 @@ int main(int argc, char **argv) {
                                   {"through VIA moved", moveThroughVia},
                                   {"through VIA deleted", deleteThroughVia},
                                   {"trace added on a plane layer", addTrace},
-                                  {"trace deleted on a plane layer", deleteTrace}};
+                                  {"trace deleted on a plane layer", deleteTrace},
+                                  {"plain VIA added on another plane layer", addPlainVia}};
     // --only NAME: the kinds whose name holds NAME.
     const qsizetype onlyAt = args.indexOf(QStringLiteral("--only"));
     const QString only = onlyAt >= 0 && onlyAt + 1 < args.size() ? args.at(onlyAt + 1) : QString();
