@@ -587,19 +587,24 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
     fresh.links.assign(size_t(viaLinks.size()), 0);
     // Nothing a link reads changed (the base's very links, and every layer as it was with its very VIAs): the base's
     // verdicts and entries are this collection's.
-    const auto layerAsItWas = [](const OtherLayer &was, const OtherLayer &now) {
+    // A link's entry reads its MASTER layer's VIAs alone: the VIAs of the other layers (a plain VIA added on one of
+    // them) do not matter to it.
+    const auto layerAsItWas = [base](const OtherLayer &was, const OtherLayer &now) {
+        const qsizetype at = &was - base->m_others.constData();
+        const bool master = std::binary_search(base->m_masterLayers.cbegin(), base->m_masterLayers.cend(), int(at));
         return was.id == now.id && was.synchronization == now.synchronization &&
-               was.vias.constData() == now.vias.constData() && was.vias.size() == now.vias.size();
+               (!master || (was.vias.constData() == now.vias.constData() && was.vias.size() == now.vias.size()));
     };
     const bool linksAsTheyWere =
         physicalFromBase && base->m_links.constData() == viaLinks.constData() &&
         base->m_links.size() == viaLinks.size() && base->m_others.size() == c.m_others.size() &&
-        std::equal(c.m_others.cbegin(), c.m_others.cend(), base->m_others.cbegin(), layerAsItWas);
+        std::equal(base->m_others.cbegin(), base->m_others.cend(), c.m_others.cbegin(), layerAsItWas);
     if (linksAsTheyWere) {
         c.m_linkEntries = base->m_linkEntries;
         c.m_linkPhysical = base->m_linkPhysical;
         c.m_linkMaster = base->m_linkMaster;
         c.m_physicalLinks = base->m_physicalLinks;
+        c.m_masterLayers = base->m_masterLayers;
         std::fill(taken.links.begin(), taken.links.end(), char(1));
     } else {
         c.m_linkEntries.resize(viaLinks.size());
@@ -678,6 +683,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         }
         const int masterIndex = lastMasterIndex;
         c.m_linkPhysical[l] = true;
+        if (masterIndex >= 0 && (c.m_masterLayers.isEmpty() || c.m_masterLayers.constLast() != masterIndex))
+            c.m_masterLayers.append(masterIndex);
         ++c.m_physicalLinks;
         if (!physicalFromBase) {
             c.m_physical.insert(link.id);
@@ -722,6 +729,8 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             break;
         }
     }
+    std::sort(c.m_masterLayers.begin(), c.m_masterLayers.end());
+    c.m_masterLayers.erase(std::unique(c.m_masterLayers.begin(), c.m_masterLayers.end()), c.m_masterLayers.end());
     c.m_physical.settle();
     // Links whose membership in the physical VIAs changed: a VIA linked by one of them is read again.
     const IdMatcher physicalChanged(leftPhysical + joinedPhysical);

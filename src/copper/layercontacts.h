@@ -166,6 +166,7 @@ private:
     QList<bool> m_linkPhysical;                                   // the link is a physical VIA of this layer's group
     QList<qsizetype> m_linkMaster;                                // per physical link, its MASTER VIA's position
     qsizetype m_physicalLinks = 0;                                // links counted in m_physical (ids may repeat)
+    QList<int> m_masterLayers;                                    // the MASTER layers of the physical links, ascending
     QList<std::shared_ptr<const Entry>> m_viaEntries;             // per VIA of the layer
     QList<bool> m_viaPhysical;                                    // the VIA belongs to a physical VIA
     QList<std::shared_ptr<const Entry>> m_traceEntries;           // per trace
