@@ -171,6 +171,14 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
                                        region({rect(8, 8, 42, 42), rect(12, 12, 38, 38), rect(18, 18, 32, 32),
                                                rect(22, 22, 28, 28)}))}
         << 40.0 * 40.0 - (34.0 * 34.0 - 26.0 * 26.0) - (14.0 * 14.0 - 6.0 * 6.0);
+    // Another area's copper reaching three pieces of the plane (both holes and the unpoured corner), each piece worked
+    // against only the rings near it; one ring lies on the plane's copper, near no piece.
+    QTest::newRow("another area's copper across several pieces")
+        << QList<ClearanceArea>{poured(region({square}), plane),
+                                poured(region({rect(15, 32, 99, 99)}),
+                                       region({rect(15, 32, 75, 36), rect(65, 62, 70, 95), rect(95, 96, 99, 99),
+                                               rect(45, 45, 50, 50)}))}
+        << planeClearance - (25.0 * 4.0 + 5.0 * 18.0 + 4.0 * 3.0);
     QTest::newRow("two planes apart")
         << QList<ClearanceArea>{poured(region({square}), plane),
                                 poured(region({rect(200, 0, 300, 100)}),
