@@ -29,6 +29,9 @@ using CopperGeometry::regionPieces;
 // and within its free pieces the test of its copper against the outline beside the pieces that hold when it passes.
 constexpr qsizetype kRingsWorkedBesideOtherCopper = 64;
 
+// From this many points on, a piece's holes that no other copper comes near are left out of its boolean.
+constexpr qsizetype kPointsWithHolesApart = 4096;
+
 // How far past its outline an area's copper is taken to reach, in layer pixels.
 constexpr double kCopperReachPixels = 1.0;
 
@@ -140,19 +143,46 @@ bool boxesMeet(const QRectF &a, const QRectF &b) {
 // One touched piece less the copper near it, as pieces. Only the copper rings whose boxes meet the piece's box are
 // taken: a ring holds no point outside its box, so within the piece's box the copper is the same under any fill
 // rule. A piece that no ring comes near stays as it is.
+//
+// A large piece's holes whose boxes meet no box of that copper are left out of the boolean: such a hole lies in the
+// piece's area that the copper does not touch, so when the boolean leaves one piece, the hole is a hole of it, as it
+// stands. When the boolean leaves several pieces, the whole piece goes through it after all.
 QList<Region> remainingOf(const Region &piece, const CopperReach &reach) {
     const QRectF box = piece.bounds();
     Region clip;
     clip.fillRule = reach.near.fillRule;
+    QList<QRectF> clipBoxes;
     for (qsizetype r = 0; r < reach.near.rings.size(); ++r) {
-        if (boxesMeet(reach.nearBoxes.at(r), box))
+        if (boxesMeet(reach.nearBoxes.at(r), box)) {
             clip.rings.append(reach.near.rings.at(r));
+            clipBoxes.append(reach.nearBoxes.at(r));
+        }
     }
     if (clip.isEmpty())
         return {piece};
     Region subject;
     subject.fillRule = Qt::OddEvenFill;
-    subject.rings = piece.rings;
+    QList<QPolygonF> apart;
+    if (piece.vertexCount() >= kPointsWithHolesApart && !piece.rings.isEmpty()) {
+        subject.rings.append(piece.rings.first());
+        for (qsizetype h = 1; h < piece.rings.size(); ++h) {
+            const QRectF holeBox = piece.rings.at(h).boundingRect();
+            const bool near = std::any_of(clipBoxes.cbegin(), clipBoxes.cend(),
+                                          [&holeBox](const QRectF &clipBox) { return boxesMeet(clipBox, holeBox); });
+            (near ? subject.rings : apart).append(piece.rings.at(h));
+        }
+    } else {
+        subject.rings = piece.rings;
+    }
+    if (!apart.isEmpty()) {
+        QList<Region> remaining =
+            CopperGeometry::booleanResultPieces(CopperGeometry::subtract(subject, clip, reach.scale));
+        if (remaining.size() == 1) {
+            remaining.first().rings += apart;
+            return remaining;
+        }
+        subject.rings = piece.rings;
+    }
     return CopperGeometry::booleanResultPieces(CopperGeometry::subtract(subject, clip, reach.scale));
 }
 
