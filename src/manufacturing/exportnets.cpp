@@ -5,6 +5,7 @@
 #include "inversecalibrationwithoffset.h"
 #include "polygonregion.h"
 #include "quicktexthash.h"
+#include "sidebyside.h"
 #include "workerpool.h"
 #include "workerwait.h"
 
@@ -359,17 +360,23 @@ struct LinkedViaCircle {
     double reach = 0.0;
 };
 
-// The circles of the layer's linked VIAs, in list order; empty circles are left out.
+// Linked VIAs taken by one thread at a time, for the circles of a layer and for a plane's test of them.
+constexpr qsizetype kViasPerRun = 32;
+
+// The circles of the layer's linked VIAs, in list order; empty circles are left out. A board's VIAs are mapped side
+// by side.
 QList<LinkedViaCircle> linkedViaCircles(const ProjectImage &layer) {
-    QList<LinkedViaCircle> circles;
-    for (const CADVia &via : layer.vias()) {
+    const QList<CADVia> &vias = layer.vias();
+    std::vector<std::optional<LinkedViaCircle>> made(size_t(vias.size()));
+    const auto makeOne = [&](qsizetype k) {
+        const CADVia &via = vias.at(k);
         if (via.inter_layer_link_id.isEmpty())
-            continue;
+            return;
         LinkedViaCircle entry;
         entry.link = via.inter_layer_link_id;
         entry.circle = viaCircle(layer, via);
         if (entry.circle.isEmpty())
-            continue;
+            return;
         // The planes of the layer read the circles side by side: a path keeps its boxes once asked, so they are
         // asked here, and only read there.
         entry.box = entry.circle.controlPointRect();
@@ -380,7 +387,18 @@ QList<LinkedViaCircle> linkedViaCircles(const ProjectImage &layer) {
             entry.reach = std::max(entry.reach, std::hypot(e.x - entry.center.x(), e.y - entry.center.y()));
         }
         entry.reach += 1e-6 * std::max({1.0, entry.reach, std::abs(entry.center.x()), std::abs(entry.center.y())});
-        circles.append(std::move(entry));
+        made[size_t(k)] = std::move(entry);
+    };
+    if (vias.size() > kViasPerRun)
+        SideBySide::forEach(vias.size(), makeOne, kViasPerRun);
+    else {
+        for (qsizetype k = 0; k < vias.size(); ++k)
+            makeOne(k);
+    }
+    QList<LinkedViaCircle> circles;
+    for (std::optional<LinkedViaCircle> &entry : made) {
+        if (entry)
+            circles.append(std::move(*entry));
     }
     return circles;
 }
@@ -398,27 +416,46 @@ QStringList linksTouching(const QList<LinkedViaCircle> &circles, const CopperAre
         return links;
     // Most VIAs lie well inside the copper or well inside a cut-out: with no copper edge anywhere near the circle,
     // the painter path's answer is whether the circle's first point lies in the copper. Only circles near an edge
-    // need the painter path's own intersection.
+    // need the painter path's own intersection. The circles are tested side by side, those near an edge once the
+    // copper's subpaths are made, and their links are taken in list order.
     const CopperGeometry::RegionIndex index(CopperGeometry::regionFromPath(copper, 0.01));
-    std::vector<std::pair<QPointF, QPointF>> edges;
-    std::optional<Subpaths> subpaths; // made for the first circle near an edge
-    for (const LinkedViaCircle &via : circles) {
-        if (controlBoxesApart(copperBox, via.box))
-            continue;
-        const QPointF &center = via.center;
-        const double reach = via.reach;
-        edges.clear();
-        index.edgesNear(QRectF(center, center).adjusted(-reach, -reach, reach, reach), edges);
-        const bool edgeNear = std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
-            return pointSegmentDistance(center, edge.first, edge.second) <= reach;
+    enum : char { Apart, Outside, Inside, EdgeNear };
+    std::vector<char> state(size_t(circles.size()), Apart);
+    const qsizetype runs = (circles.size() + kViasPerRun - 1) / kViasPerRun;
+    const auto testRun = [&](qsizetype run) {
+        std::vector<std::pair<QPointF, QPointF>> edges;
+        for (qsizetype k = run * kViasPerRun; k < std::min(circles.size(), (run + 1) * kViasPerRun); ++k) {
+            const LinkedViaCircle &via = circles.at(k);
+            if (controlBoxesApart(copperBox, via.box))
+                continue;
+            const QPointF &center = via.center;
+            const double reach = via.reach;
+            edges.clear();
+            index.edgesNear(QRectF(center, center).adjusted(-reach, -reach, reach, reach), edges);
+            const bool edgeNear = std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
+                return pointSegmentDistance(center, edge.first, edge.second) <= reach;
+            });
+            const QPainterPath::Element start = via.circle.elementAt(0);
+            state[size_t(k)] = edgeNear ? EdgeNear : index.containsPoint(QPointF(start.x, start.y)) ? Inside : Outside;
+        }
+    };
+    SideBySide::forEach(runs, testRun);
+    QList<qsizetype> edgeNear;
+    for (qsizetype k = 0; k < circles.size(); ++k) {
+        if (state[size_t(k)] == EdgeNear)
+            edgeNear.append(k);
+    }
+    if (!edgeNear.isEmpty()) {
+        const Subpaths subpaths = subpathsOf(copper);
+        SideBySide::forEach(edgeNear.size(), [&](qsizetype e) {
+            const qsizetype k = edgeNear.at(e);
+            const LinkedViaCircle &via = circles.at(k);
+            state[size_t(k)] = circleTouches(subpaths, via.circle, via.box) ? Inside : Outside;
         });
-        const QPainterPath::Element start = via.circle.elementAt(0);
-        if (edgeNear && !subpaths)
-            subpaths = subpathsOf(copper);
-        const bool touches =
-            edgeNear ? circleTouches(*subpaths, via.circle, via.box) : index.containsPoint(QPointF(start.x, start.y));
-        if (touches)
-            links.append(via.link);
+    }
+    for (qsizetype k = 0; k < circles.size(); ++k) {
+        if (state[size_t(k)] == Inside)
+            links.append(circles.at(k).link);
     }
     return links;
 }
