@@ -824,30 +824,23 @@ void IncrementalConnectivity::setComponent(int node, int component) {
         ++m_componentNodes[size_t(component)];
 }
 
-void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const std::vector<char> &addedEdge,
-                                             std::vector<NamedEdge> *named) {
-    if (m_visit.size() < m_nodes.size())
-        m_visit.resize(m_nodes.size(), 0);
-    if (++m_visitStamp == 0) {
-        std::fill(m_visit.begin(), m_visit.end(), 0u);
-        m_visitStamp = 1;
-    }
+void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const TouchedNetworks &after,
+                                             const std::vector<char> &addedEdge, std::vector<NamedEdge> *named) {
     const auto isAdded = [&addedEdge](int e) { return size_t(e) < addedEdge.size() && addedEdge[size_t(e)]; };
     QSet<int> touched;
     for (const int seed : seeds) {
         if (m_nodes[size_t(seed)].component >= 0)
             touched.insert(m_nodes[size_t(seed)].component);
     }
-    // The walks, one after another (they share the visit stamps and renumber the components): each network's
-    // members, and whether it may be one network of before under its old name.
+    // The networks one after another (they renumber the components): whether each may be one network of before
+    // under its old name.
     struct Walked {
         size_t begin = 0; // in `members`
         size_t end = 0;
         bool mayKeep = false;
     };
     std::vector<Walked> walked;
-    std::vector<int> members;
-    std::vector<int> stack;
+    const std::vector<int> &members = after.nodes;
     // The components that nodes have left in this call: their node counts no longer tell their whole size. Every
     // one of them is numbered from before the call.
     std::vector<char> left(m_componentNodes.size(), 0);
@@ -856,32 +849,16 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const std:
         if (component >= 0)
             left[size_t(component)] = 1;
     };
-    for (const int seed : seeds) {
-        if (m_visit[size_t(seed)] == m_visitStamp)
-            continue;
-        m_visit[size_t(seed)] = m_visitStamp;
-        if (m_nodes[size_t(seed)].edges.empty()) {
-            leave(seed);
-            setComponent(seed, -1);
-            continue;
-        }
+    for (size_t g = 0; g + 1 < after.begin.size(); ++g) {
         Walked network;
-        network.begin = members.size();
-        stack.assign(1, seed);
-        while (!stack.empty()) {
-            const int n = stack.back();
-            stack.pop_back();
-            members.push_back(n);
-            for (const int e : m_nodes[size_t(n)].edges) {
-                const Edge &edge = m_edges[size_t(e)];
-                const int other = edge.a == n ? edge.b : edge.a;
-                if (m_visit[size_t(other)] != m_visitStamp) {
-                    m_visit[size_t(other)] = m_visitStamp;
-                    stack.push_back(other);
-                }
-            }
+        network.begin = after.begin[g];
+        network.end = after.begin[g + 1];
+        if (after.isolated[g]) {
+            const int node = members[network.begin];
+            leave(node);
+            setComponent(node, -1);
+            continue;
         }
-        network.end = members.size();
         const auto first = members.cbegin() + qsizetype(network.begin);
         const auto last = members.cbegin() + qsizetype(network.end);
         // The same objects as one network before (every member was of it and it had no others) make the same
@@ -1865,13 +1842,17 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // found in one walk; each detector's count then joins those pieces by the changed edges its list holds: the
     // removed ones of later detectors and the added ones of the detectors so far.
     std::array<qint32, kDetectorCount> stageNetworks{};
+    struct AddedEdge {
+        int a = -1;
+        int b = -1;
+        int detector = -1;
+    };
+    std::vector<AddedEdge> addedEdges;
+    // The pieces' nodes, piece after piece, and where each piece begins; whether it holds an edge that stays.
+    std::vector<int> pieceNodes;
+    std::vector<size_t> pieceBegin;
+    std::vector<char> pieceHasEdge;
     {
-        struct AddedEdge {
-            int a = -1;
-            int b = -1;
-            int detector = -1;
-        };
-        std::vector<AddedEdge> addedEdges;
         addedEdges.reserve(size_t(added.size()));
         for (const ElectricalConnection &record : std::as_const(added)) {
             const int a = nodeOf(record.first.kind, record.first.layerId, record.first.objectId);
@@ -1900,7 +1881,6 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         // Every piece of a touched network holds an end of a removed edge (it was joined to the rest by one), so the
         // walk from the changes' ends meets them all. A piece is of one network before (-1: its node had none).
         std::vector<int> pieceComponent;
-        std::vector<char> pieceHasEdge;
         QHash<int, int> joinedPieces; // network before -> its pieces that hold an edge that stays
         std::vector<int> stack;
         const auto walkFrom = [&](int seed) {
@@ -1908,12 +1888,14 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                 return;
             m_visit[size_t(seed)] = m_visitStamp;
             const int piece = int(pieceComponent.size());
+            pieceBegin.push_back(pieceNodes.size());
             bool any = false;
             stack.assign(1, seed);
             while (!stack.empty()) {
                 const int n = stack.back();
                 stack.pop_back();
                 m_nodePiece[size_t(n)] = piece;
+                pieceNodes.push_back(n);
                 for (const int e : m_nodes[size_t(n)].edges) {
                     if (removedEdge[size_t(e)])
                         continue;
@@ -2010,6 +1992,60 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         }
     }
 
+    // The networks after the change, where the changes were: the pieces joined by the added edges (a piece holds no
+    // removed edge, and every node an added edge reaches is in one), each network its pieces' nodes in piece order.
+    // A piece of one node that neither holds an edge nor meets an added one is a node left without contacts.
+    TouchedNetworks networksAfter;
+    {
+        const size_t pieces = pieceBegin.size();
+        pieceBegin.push_back(pieceNodes.size());
+        std::vector<int> parent(pieces);
+        std::iota(parent.begin(), parent.end(), 0);
+        const auto findPiece = [&parent](int p) {
+            while (parent[size_t(p)] != p) {
+                parent[size_t(p)] = parent[size_t(parent[size_t(p)])];
+                p = parent[size_t(p)];
+            }
+            return p;
+        };
+        std::vector<char> joined(pieces, 0);
+        for (const AddedEdge &edge : addedEdges) {
+            const int a = m_nodePiece[size_t(edge.a)];
+            const int b = m_nodePiece[size_t(edge.b)];
+            joined[size_t(a)] = joined[size_t(b)] = 1;
+            const int ra = findPiece(a);
+            const int rb = findPiece(b);
+            if (ra != rb)
+                parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+        }
+        // Numbered by their first pieces; each network's size, then its nodes.
+        std::vector<int> networkOfRoot(pieces, -1);
+        std::vector<int> networkOfPiece(pieces);
+        std::vector<size_t> sizes;
+        for (size_t p = 0; p < pieces; ++p) {
+            int &network = networkOfRoot[size_t(findPiece(int(p)))];
+            if (network < 0) {
+                network = int(sizes.size());
+                sizes.push_back(0);
+                networksAfter.isolated.push_back(0);
+            }
+            networkOfPiece[p] = network;
+            sizes[size_t(network)] += pieceBegin[p + 1] - pieceBegin[p];
+        }
+        networksAfter.begin.assign(sizes.size() + 1, 0);
+        for (size_t n = 0; n < sizes.size(); ++n)
+            networksAfter.begin[n + 1] = networksAfter.begin[n] + sizes[n];
+        networksAfter.nodes.resize(pieceNodes.size());
+        std::vector<size_t> fill(networksAfter.begin.cbegin(), networksAfter.begin.cend() - 1);
+        for (size_t p = 0; p < pieces; ++p) {
+            const int network = networkOfPiece[p];
+            for (size_t i = pieceBegin[p]; i < pieceBegin[p + 1]; ++i)
+                networksAfter.nodes[fill[size_t(network)]++] = pieceNodes[i];
+            if (sizes[size_t(network)] == 1 && !pieceHasEdge[p] && !joined[p])
+                networksAfter.isolated[size_t(network)] = 1;
+        }
+    }
+
     // The graph follows the change; the networks it touched are named again.
     QList<int> seeds;
     for (const int e : std::as_const(removed)) {
@@ -2031,7 +2067,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     for (auto it = addedOfEdge.cbegin(); it != addedOfEdge.cend(); ++it)
         addedEdge[size_t(it.key())] = 1;
     std::vector<NamedEdge> named;
-    nameComponents(seeds, addedEdge, &named);
+    nameComponents(seeds, networksAfter, addedEdge, &named);
     for (auto it = addedOfEdge.cbegin(); it != addedOfEdge.cend(); ++it)
         addedEdge[size_t(it.key())] = 0;
     // The added records take their networks; the other records named are renamed, by edge.

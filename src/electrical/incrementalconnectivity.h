@@ -177,10 +177,18 @@ private:
         int edge = -1;
         QString network;
     };
-    // Names again the networks that hold a seed node; `named` gets the edges of the records whose network id changes
-    // and of every added record (those whose flag in `addedEdge` is set), network by network in the order walked.
-    // Reads the list before the change.
-    void nameComponents(const QList<int> &seeds, const std::vector<char> &addedEdge, std::vector<NamedEdge> *named);
+    // The networks after a change that hold the nodes it touched: network g is nodes[begin[g], begin[g + 1]); an
+    // isolated one is a single node left without contacts.
+    struct TouchedNetworks {
+        std::vector<int> nodes;
+        std::vector<size_t> begin;
+        std::vector<char> isolated;
+    };
+    // Names again the networks `after` holds, those that hold a seed node (every seed is in one); `named` gets the
+    // edges of the records whose network id changes and of every added record (those whose flag in `addedEdge` is
+    // set), network by network in their order. Reads the list before the change.
+    void nameComponents(const QList<int> &seeds, const TouchedNetworks &after, const std::vector<char> &addedEdge,
+                        std::vector<NamedEdge> *named);
     // Moves the node to another component number (-1: none), keeping the nodes per number.
     void setComponent(int node, int component);
     void fillStats(RebuildStats &stats) const;
