@@ -40,8 +40,10 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -68,22 +70,74 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
     return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
 }
 
-// The same for ids asked in increasing order, each searched from where the one before was: the records of a
-// renamed network lie close together, so that each is found in a few steps rather than across the whole list.
-qsizetype findRecordFrom(const QList<ElectricalConnection> &list, const QString &id, qsizetype *from) {
-    qsizetype low = *from;
-    qsizetype step = 1;
-    qsizetype high = low;
-    while (high < list.size() && list.at(high).id < id) {
-        low = high + 1;
-        high = low + step;
-        step *= 2;
+// The places of the records with the given ids in the id-ordered list, each as findRecord gives it (-1: none), for
+// many ids at once. A record and the edge made from it share the text of their id: the list is passed once (side by
+// side, in parts), and a record whose id has the storage of an asked one is that id's place unless the record
+// before it has the same id. An id whose storage no record shares is searched for.
+std::vector<qsizetype> placesOfIds(const QList<ElectricalConnection> &list, const std::vector<const QString *> &ids) {
+    constexpr qsizetype kUnset = -2;
+    std::vector<qsizetype> places(ids.size(), kUnset);
+    // Below this many ids the searches cost less than the pass.
+    if (ids.size() < 256 || list.size() < 4096) {
+        for (size_t k = 0; k < ids.size(); ++k)
+            places[k] = findRecord(list, *ids[k]);
+        return places;
     }
-    high = std::min(high, list.size());
-    const auto it = std::lower_bound(list.cbegin() + low, list.cbegin() + high, id,
-                                     [](const ElectricalConnection &c, const QString &value) { return c.id < value; });
-    *from = qsizetype(it - list.cbegin());
-    return it != list.cend() && it->id == id ? *from : -1;
+    // An open table of the asked ids by their storage; an id whose storage is asked twice is searched for.
+    struct Slot {
+        const QChar *data = nullptr;
+        qsizetype size = 0;
+        qsizetype index = -1;
+    };
+    size_t tableSize = 1024;
+    while (tableSize < ids.size() * 4)
+        tableSize *= 2;
+    const size_t mask = tableSize - 1;
+    const auto slotOf = [mask](const QChar *data) {
+        return size_t((quintptr(data) >> 3) * 0x9E3779B97F4A7C15ull >> 17) & mask;
+    };
+    std::vector<Slot> table(tableSize);
+    std::vector<char> searched(ids.size(), 0);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const QString &id = *ids[k];
+        if (id.isEmpty()) {
+            searched[k] = 1;
+            continue;
+        }
+        size_t slot = slotOf(id.constData());
+        while (table[slot].data && table[slot].data != id.constData())
+            slot = (slot + 1) & mask;
+        if (table[slot].data) {
+            searched[k] = 1;
+            continue;
+        }
+        table[slot] = {id.constData(), id.size(), qsizetype(k)};
+    }
+    const ElectricalConnection *const records = list.constData();
+    const qsizetype size = list.size();
+    constexpr qsizetype kParts = 16;
+    const auto passPart = [&](qsizetype part) {
+        const qsizetype begin = size * part / kParts;
+        const qsizetype end = size * (part + 1) / kParts;
+        for (qsizetype i = begin; i < end; ++i) {
+            const QString &id = records[i].id;
+            if (id.isEmpty())
+                continue;
+            size_t slot = slotOf(id.constData());
+            while (table[slot].data && table[slot].data != id.constData())
+                slot = (slot + 1) & mask;
+            const Slot &found = table[slot];
+            // Each asked id is so found at most once: a record with the id of the record before it is passed over.
+            if (found.data && found.size == id.size() && (i == 0 || !sameId(records[i - 1].id, id)))
+                places[size_t(found.index)] = i;
+        }
+    };
+    SideBySide::forEach(kParts, passPart);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        if (places[k] == kUnset || searched[k])
+            places[k] = findRecord(list, *ids[k]);
+    }
+    return places;
 }
 
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
@@ -770,62 +824,76 @@ void IncrementalConnectivity::setComponent(int node, int component) {
         ++m_componentNodes[size_t(component)];
 }
 
-void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
-                                             QHash<QString, QString> *networkOfRecord) {
-    if (m_visit.size() < m_nodes.size())
-        m_visit.resize(m_nodes.size(), 0);
-    if (++m_visitStamp == 0) {
-        std::fill(m_visit.begin(), m_visit.end(), 0u);
-        m_visitStamp = 1;
-    }
+void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const TouchedNetworks &after,
+                                             const std::vector<char> &addedEdge, std::vector<NamedEdge> *named) {
+    const auto isAdded = [&addedEdge](int e) { return size_t(e) < addedEdge.size() && addedEdge[size_t(e)]; };
     QSet<int> touched;
     for (const int seed : seeds) {
         if (m_nodes[size_t(seed)].component >= 0)
             touched.insert(m_nodes[size_t(seed)].component);
     }
-    int made = 0;
-    std::vector<int> stack;
-    std::vector<int> members;
-    // The components that nodes have left in this call: their node counts no longer tell their whole size.
-    std::vector<int> left;
+    // The networks one after another (they renumber the components): whether each may be one network of before
+    // under its old name.
+    struct Walked {
+        size_t begin = 0; // in `members`
+        size_t end = 0;
+        bool mayKeep = false;
+    };
+    std::vector<Walked> walked;
+    const std::vector<int> &members = after.nodes;
+    // The components that nodes have left in this call: their node counts no longer tell their whole size. Every
+    // one of them is numbered from before the call.
+    std::vector<char> left(m_componentNodes.size(), 0);
     const auto leave = [this, &left](int node) {
         const int component = m_nodes[size_t(node)].component;
-        if (component >= 0 && std::find(left.cbegin(), left.cend(), component) == left.cend())
-            left.push_back(component);
+        if (component >= 0)
+            left[size_t(component)] = 1;
     };
-    for (const int seed : seeds) {
-        if (m_visit[size_t(seed)] == m_visitStamp)
-            continue;
-        m_visit[size_t(seed)] = m_visitStamp;
-        if (m_nodes[size_t(seed)].edges.empty()) {
-            leave(seed);
-            setComponent(seed, -1);
+    for (size_t g = 0; g + 1 < after.begin.size(); ++g) {
+        Walked network;
+        network.begin = after.begin[g];
+        network.end = after.begin[g + 1];
+        if (after.isolated[g]) {
+            const int node = members[network.begin];
+            leave(node);
+            setComponent(node, -1);
             continue;
         }
-        members.clear();
-        stack.assign(1, seed);
-        while (!stack.empty()) {
-            const int n = stack.back();
-            stack.pop_back();
-            members.push_back(n);
-            for (const int e : m_nodes[size_t(n)].edges) {
-                const Edge &edge = m_edges[size_t(e)];
-                const int other = edge.a == n ? edge.b : edge.a;
-                if (m_visit[size_t(other)] != m_visitStamp) {
-                    m_visit[size_t(other)] = m_visitStamp;
-                    stack.push_back(other);
-                }
-            }
+        const auto first = members.cbegin() + qsizetype(network.begin);
+        const auto last = members.cbegin() + qsizetype(network.end);
+        // The same objects as one network before (every member was of it and it had no others) make the same
+        // network: its name stands, found on a record that stayed.
+        const int was = m_nodes[size_t(*first)].component;
+        network.mayKeep = was >= 0 && !left[size_t(was)] &&
+                          m_componentNodes[size_t(was)] == int(network.end - network.begin) &&
+                          std::all_of(first, last, [this, was](int n) { return m_nodes[size_t(n)].component == was; });
+        const int component = m_nextComponent++;
+        m_componentNodes.push_back(0);
+        for (auto it = first; it != last; ++it) {
+            leave(*it);
+            setComponent(*it, component);
         }
-        ++made;
+        walked.push_back(network);
+    }
+
+    // Each network is named by its members alone, side by side: its id (unless it stands), and the records that take
+    // it, in the order of its members and their edges.
+    struct Naming {
+        QString network;
+        std::vector<NamedEdge> records;
+    };
+    std::vector<Naming> naming(walked.size());
+    const auto name = [&](qsizetype w) {
+        const Walked &network = walked[size_t(w)];
+        const auto first = members.cbegin() + qsizetype(network.begin);
+        const auto last = members.cbegin() + qsizetype(network.end);
         // The name a record of the list before gives the network of its first end.
         const auto nameBefore = [&]() -> std::optional<QString> {
-            for (const int n : members) {
-                for (const int e : m_nodes[size_t(n)].edges) {
-                    const Edge &edge = m_edges[size_t(e)];
-                    if (addedIds.contains(edge.id))
+            for (auto it = first; it != last; ++it) {
+                for (const int e : m_nodes[size_t(*it)].edges) {
+                    if (isAdded(e))
                         continue;
-                    const qsizetype at = findRecord(m_list, edge.id);
+                    const qsizetype at = findRecord(m_list, m_edges[size_t(e)].id);
                     if (at < 0)
                         return std::nullopt;
                     return m_list.at(at).network_id;
@@ -833,47 +901,52 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const QSet
             }
             return std::nullopt;
         };
-        // The same objects as one network before (every member was of it and it had no others) make the same
-        // network: its name stands, found on a record that stayed.
-        const int was = m_nodes[size_t(members.front())].component;
-        std::optional<QString> kept;
-        if (was >= 0 && std::find(left.cbegin(), left.cend(), was) == left.cend() &&
-            m_componentNodes[size_t(was)] == int(members.size()) &&
-            std::all_of(members.cbegin(), members.cend(),
-                        [this, was](int n) { return m_nodes[size_t(n)].component == was; }))
-            kept = nameBefore();
-        const int component = m_nextComponent++;
-        m_componentNodes.push_back(0);
-        for (const int n : members) {
-            leave(n);
-            setComponent(n, component);
-        }
-        QString network;
+        Naming &result = naming[size_t(w)];
+        std::optional<QString> before;
+        if (network.mayKeep)
+            before = nameBefore();
         bool renamed = true;
-        if (kept) {
-            network = *kept;
+        if (network.mayKeep && before) {
+            result.network = *before;
             renamed = false;
         } else {
             QStringList keys;
-            keys.reserve(qsizetype(members.size()));
-            for (const int n : members)
-                keys.append(m_nodes[size_t(n)].key);
+            keys.reserve(qsizetype(network.end - network.begin));
+            for (auto it = first; it != last; ++it)
+                keys.append(m_nodes[size_t(*it)].key);
             std::sort(keys.begin(), keys.end());
-            network = networkIdFor(keys);
+            result.network = networkIdFor(keys);
             // A network whose objects stayed the same keeps its name: only its new records need it. A record of the
             // list before tells.
-            const std::optional<QString> before = nameBefore();
-            renamed = !before || *before != network;
+            if (!network.mayKeep)
+                before = nameBefore();
+            renamed = !before || *before != result.network;
         }
-        for (const int n : members) {
-            for (const int e : m_nodes[size_t(n)].edges) {
-                const Edge &edge = m_edges[size_t(e)];
-                if (edge.a == n && (renamed || addedIds.contains(edge.id)))
-                    networkOfRecord->insert(edge.id, network);
+        for (auto it = first; it != last; ++it) {
+            for (const int e : m_nodes[size_t(*it)].edges) {
+                if (m_edges[size_t(e)].a == *it && (renamed || isAdded(e)))
+                    result.records.push_back({e, result.network});
             }
         }
-    }
-    m_componentCount += made - int(touched.size());
+    };
+    // The largest networks are begun first, so that no helper is left with one at the end.
+    std::vector<qsizetype> bySize(walked.size());
+    std::iota(bySize.begin(), bySize.end(), qsizetype(0));
+    std::stable_sort(bySize.begin(), bySize.end(), [&walked](qsizetype a, qsizetype b) {
+        return walked[size_t(a)].end - walked[size_t(a)].begin > walked[size_t(b)].end - walked[size_t(b)].begin;
+    });
+    if (members.size() > 2048 && walked.size() > 1)
+        SideBySide::forEach(qsizetype(bySize.size()), [&](qsizetype i) { name(bySize[size_t(i)]); });
+    else
+        for (size_t w = 0; w < walked.size(); ++w)
+            name(qsizetype(w));
+    size_t total = 0;
+    for (const Naming &result : naming)
+        total += result.records.size();
+    named->reserve(named->size() + total);
+    for (Naming &result : naming)
+        std::move(result.records.begin(), result.records.end(), std::back_inserter(*named));
+    m_componentCount += int(walked.size()) - int(touched.size());
 }
 
 bool IncrementalConnectivity::planeWorkPending(const CADProject &project) const {
@@ -1683,19 +1756,33 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         return giveUp();
     learnCost();
     phase.emplace("electrical.incremental.networks", 0.0);
-    // Contacts found again as they were stay; the rest are the change.
+    // Contacts found again as they were stay; the rest are the change. Where the records of the edges taken out
+    // stand in the list is found first, side by side (each a search of the whole list), and kept for the splice.
+    const std::vector<int> removedCandidates(removedEdges.cbegin(), removedEdges.cend());
+    std::vector<qsizetype> candidateAt(removedCandidates.size());
+    const auto findCandidate = [&](qsizetype i) {
+        candidateAt[size_t(i)] = findRecord(m_list, m_edges[size_t(removedCandidates[size_t(i)])].id);
+    };
+    if (budgetMs < 0.0 && removedCandidates.size() > 512)
+        SideBySide::forEach(qsizetype(removedCandidates.size()), findCandidate, 128);
+    else
+        for (qsizetype i = 0; i < qsizetype(removedCandidates.size()); ++i)
+            findCandidate(i);
     QList<int> removed;
-    for (const int e : std::as_const(removedEdges)) {
+    std::vector<qsizetype> removedAt; // aligned with `removed`: where its record stands in the list (-1: nowhere)
+    for (size_t i = 0; i < removedCandidates.size(); ++i) {
+        const int e = removedCandidates[i];
         const Edge &edge = m_edges[size_t(e)];
+        const qsizetype at = candidateAt[i];
         const auto again = found.constFind(edge.id);
         if (again != found.constEnd()) {
-            const qsizetype at = findRecord(m_list, edge.id);
             if (at >= 0 && sameRecordFields(m_list.at(at), again.value())) {
                 found.remove(edge.id);
                 continue;
             }
         }
         removed.append(e);
+        removedAt.push_back(at);
     }
     QList<ElectricalConnection> added = found.values();
     std::sort(added.begin(), added.end(), idLess);
@@ -1727,10 +1814,11 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             }
         };
         qsizetype firstChange = m_list.size();
-        for (const int e : std::as_const(removed)) {
+        for (qsizetype i = 0; i < removed.size(); ++i) {
+            const int e = removed.at(i);
             countComponent(m_edges[size_t(e)].a);
             countComponent(m_edges[size_t(e)].b);
-            const qsizetype at = findRecord(m_list, m_edges[size_t(e)].id);
+            const qsizetype at = removedAt[size_t(i)];
             if (at >= 0)
                 firstChange = std::min(firstChange, at);
         }
@@ -1749,105 +1837,212 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         listCpuStart = threadCpuNs();
     }
 
-    // The network count after each detector, as the detectors one after another leave the list: the components
-    // the changes of the detectors so far touch are counted again over the edges that list holds.
+    // The network count after each detector, as the detectors one after another leave the list. Within the networks
+    // the changes touch, the pieces that stay joined through every detector (by the edges no change takes out) are
+    // found in one walk; each detector's count then joins those pieces by the changed edges its list holds: the
+    // removed ones of later detectors and the added ones of the detectors so far.
     std::array<qint32, kDetectorCount> stageNetworks{};
+    struct AddedEdge {
+        int a = -1;
+        int b = -1;
+        int detector = -1;
+    };
+    std::vector<AddedEdge> addedEdges;
+    // The pieces' nodes, piece after piece, and where each piece begins; whether it holds an edge that stays.
+    std::vector<int> pieceNodes;
+    std::vector<size_t> pieceBegin;
+    std::vector<char> pieceHasEdge;
     {
-        QHash<int, QList<QPair<int, int>>> addedAt; // node -> (other node, detector) of the added edges
-        QList<QPair<int, int>> addedEnds;
+        addedEdges.reserve(size_t(added.size()));
         for (const ElectricalConnection &record : std::as_const(added)) {
             const int a = nodeOf(record.first.kind, record.first.layerId, record.first.objectId);
             const int b = nodeOf(record.second.kind, record.second.layerId, record.second.objectId);
-            const int d = detectorOfKind(record.kind);
-            addedAt[a].append({b, d});
-            addedAt[b].append({a, d});
-            addedEnds.append({a, d});
-            addedEnds.append({b, d});
+            addedEdges.push_back({a, b, detectorOfKind(record.kind)});
         }
         if (m_visit.size() < m_nodes.size())
             m_visit.resize(m_nodes.size(), 0);
-        // The walks below pass every node of the networks touched (the whole of a plane's network for a trace moved
-        // on it): what they ask of each node and edge is read from flags, not looked up. The flags are the engine's,
-        // all clear between updates: only the few set here are cleared again, not the board's whole graph.
+        if (m_nodePiece.size() < m_nodes.size())
+            m_nodePiece.resize(m_nodes.size(), -1);
+        // The walk passes every node of the networks touched (the whole of a plane's network for a trace moved on
+        // it): whether an edge is taken out is read from flags, not looked up. The flags are the engine's, all clear
+        // between updates: only the few set here are cleared again, not the board's whole graph.
         std::vector<char> &removedEdge = m_edgeFlags;
-        std::vector<char> &addedNode = m_nodeFlags;
         removedEdge.resize(m_edges.size(), 0);
-        addedNode.resize(m_nodes.size(), 0);
         for (const int e : std::as_const(removed))
             removedEdge[size_t(e)] = 1;
-        for (const auto &end : std::as_const(addedEnds))
-            addedNode[size_t(end.first)] = 1;
         const auto clearFlags = qScopeGuard([&] {
             for (const int e : std::as_const(removed))
                 removedEdge[size_t(e)] = 0;
-            for (const auto &end : std::as_const(addedEnds))
-                addedNode[size_t(end.first)] = 0;
         });
+        if (++m_visitStamp == 0) {
+            std::fill(m_visit.begin(), m_visit.end(), 0u);
+            m_visitStamp = 1;
+        }
+        // Every piece of a touched network holds an end of a removed edge (it was joined to the rest by one), so the
+        // walk from the changes' ends meets them all. A piece is of one network before (-1: its node had none).
+        std::vector<int> pieceComponent;
+        QHash<int, int> joinedPieces; // network before -> its pieces that hold an edge that stays
+        std::vector<int> stack;
+        const auto walkFrom = [&](int seed) {
+            if (m_visit[size_t(seed)] == m_visitStamp)
+                return;
+            m_visit[size_t(seed)] = m_visitStamp;
+            const int piece = int(pieceComponent.size());
+            pieceBegin.push_back(pieceNodes.size());
+            bool any = false;
+            stack.assign(1, seed);
+            while (!stack.empty()) {
+                const int n = stack.back();
+                stack.pop_back();
+                m_nodePiece[size_t(n)] = piece;
+                pieceNodes.push_back(n);
+                for (const int e : m_nodes[size_t(n)].edges) {
+                    if (removedEdge[size_t(e)])
+                        continue;
+                    any = true;
+                    const Edge &edge = m_edges[size_t(e)];
+                    const int other = edge.a == n ? edge.b : edge.a;
+                    if (m_visit[size_t(other)] != m_visitStamp) {
+                        m_visit[size_t(other)] = m_visitStamp;
+                        stack.push_back(other);
+                    }
+                }
+            }
+            const int component = m_nodes[size_t(seed)].component;
+            pieceComponent.push_back(component);
+            pieceHasEdge.push_back(any ? 1 : 0);
+            if (any && component >= 0)
+                ++joinedPieces[component];
+        };
+        for (const int e : std::as_const(removed)) {
+            walkFrom(m_edges[size_t(e)].a);
+            walkFrom(m_edges[size_t(e)].b);
+        }
+        for (const AddedEdge &edge : addedEdges) {
+            walkFrom(edge.a);
+            walkFrom(edge.b);
+        }
+        // Per detector, the pieces joined by the changed edges its list holds, over a small union and find.
+        std::vector<int> pieceParent(pieceComponent.size());
+        std::vector<int> pieceStage(pieceComponent.size(), -1);
         int previous = m_componentCount;
         for (int k = 0; k < kDetectorCount; ++k) {
             if (!detectorChanged[size_t(k)]) {
                 stageNetworks[size_t(k)] = previous;
                 continue;
             }
-            QList<int> seeds;
-            for (const int e : std::as_const(removed)) {
-                if (m_edges[size_t(e)].detector <= k) {
-                    seeds.append(m_edges[size_t(e)].a);
-                    seeds.append(m_edges[size_t(e)].b);
-                }
-            }
-            for (const auto &[node, d] : std::as_const(addedEnds)) {
-                if (d <= k)
-                    seeds.append(node);
-            }
             QSet<int> touchedComponents;
-            for (const int n : std::as_const(seeds)) {
-                if (m_nodes[size_t(n)].component >= 0)
-                    touchedComponents.insert(m_nodes[size_t(n)].component);
-            }
-            if (++m_visitStamp == 0) {
-                std::fill(m_visit.begin(), m_visit.end(), 0u);
-                m_visitStamp = 1;
-            }
-            const auto present = [&](int e) {
+            for (const int e : std::as_const(removed)) {
                 const Edge &edge = m_edges[size_t(e)];
-                return !(edge.detector >= 0 && edge.detector <= k && removedEdge[size_t(e)]);
-            };
-            int components = 0;
-            std::vector<int> stack;
-            for (const int seed : std::as_const(seeds)) {
-                if (m_visit[size_t(seed)] == m_visitStamp)
-                    continue;
-                m_visit[size_t(seed)] = m_visitStamp;
-                bool any = false;
-                stack.assign(1, seed);
-                while (!stack.empty()) {
-                    const int n = stack.back();
-                    stack.pop_back();
-                    const auto visit = [&](int other) {
-                        any = true;
-                        if (m_visit[size_t(other)] != m_visitStamp) {
-                            m_visit[size_t(other)] = m_visitStamp;
-                            stack.push_back(other);
-                        }
-                    };
-                    for (const int e : m_nodes[size_t(n)].edges) {
-                        if (!present(e))
-                            continue;
-                        const Edge &edge = m_edges[size_t(e)];
-                        visit(edge.a == n ? edge.b : edge.a);
-                    }
-                    if (!addedNode[size_t(n)])
-                        continue;
-                    for (const auto &[other, d] : *addedAt.constFind(n)) {
-                        if (d <= k)
-                            visit(other);
+                if (edge.detector <= k) {
+                    for (const int n : {edge.a, edge.b}) {
+                        if (m_nodes[size_t(n)].component >= 0)
+                            touchedComponents.insert(m_nodes[size_t(n)].component);
                     }
                 }
-                components += any ? 1 : 0;
+            }
+            for (const AddedEdge &edge : addedEdges) {
+                if (edge.detector > k)
+                    continue;
+                for (const int n : {edge.a, edge.b}) {
+                    if (m_nodes[size_t(n)].component >= 0)
+                        touchedComponents.insert(m_nodes[size_t(n)].component);
+                }
+            }
+            int components = 0;
+            for (const int component : std::as_const(touchedComponents))
+                components += joinedPieces.value(component, 0);
+            const auto findPiece = [&](int p) {
+                while (pieceParent[size_t(p)] != p) {
+                    pieceParent[size_t(p)] = pieceParent[size_t(pieceParent[size_t(p)])];
+                    p = pieceParent[size_t(p)];
+                }
+                return p;
+            };
+            // A piece without an edge of its own becomes a network where a changed edge reaches it.
+            const auto join = [&](int a, int b) {
+                for (const int p : {a, b}) {
+                    if (pieceStage[size_t(p)] != k) {
+                        pieceStage[size_t(p)] = k;
+                        pieceParent[size_t(p)] = p;
+                        if (!pieceHasEdge[size_t(p)])
+                            ++components;
+                    }
+                }
+                const int ra = findPiece(a);
+                const int rb = findPiece(b);
+                if (ra != rb) {
+                    pieceParent[size_t(ra)] = rb;
+                    --components;
+                }
+            };
+            for (const int e : std::as_const(removed)) {
+                const Edge &edge = m_edges[size_t(e)];
+                // Still in the list after this detector, within a network it touches (else that network is as it was
+                // and counted as before).
+                if (edge.detector > k && touchedComponents.contains(m_nodes[size_t(edge.a)].component))
+                    join(m_nodePiece[size_t(edge.a)], m_nodePiece[size_t(edge.b)]);
+            }
+            for (const AddedEdge &edge : addedEdges) {
+                if (edge.detector <= k)
+                    join(m_nodePiece[size_t(edge.a)], m_nodePiece[size_t(edge.b)]);
             }
             previous = m_componentCount - int(touchedComponents.size()) + components;
             stageNetworks[size_t(k)] = previous;
+        }
+    }
+
+    // The networks after the change, where the changes were: the pieces joined by the added edges (a piece holds no
+    // removed edge, and every node an added edge reaches is in one), each network its pieces' nodes in piece order.
+    // A piece of one node that neither holds an edge nor meets an added one is a node left without contacts.
+    TouchedNetworks networksAfter;
+    {
+        const size_t pieces = pieceBegin.size();
+        pieceBegin.push_back(pieceNodes.size());
+        std::vector<int> parent(pieces);
+        std::iota(parent.begin(), parent.end(), 0);
+        const auto findPiece = [&parent](int p) {
+            while (parent[size_t(p)] != p) {
+                parent[size_t(p)] = parent[size_t(parent[size_t(p)])];
+                p = parent[size_t(p)];
+            }
+            return p;
+        };
+        std::vector<char> joined(pieces, 0);
+        for (const AddedEdge &edge : addedEdges) {
+            const int a = m_nodePiece[size_t(edge.a)];
+            const int b = m_nodePiece[size_t(edge.b)];
+            joined[size_t(a)] = joined[size_t(b)] = 1;
+            const int ra = findPiece(a);
+            const int rb = findPiece(b);
+            if (ra != rb)
+                parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+        }
+        // Numbered by their first pieces; each network's size, then its nodes.
+        std::vector<int> networkOfRoot(pieces, -1);
+        std::vector<int> networkOfPiece(pieces);
+        std::vector<size_t> sizes;
+        for (size_t p = 0; p < pieces; ++p) {
+            int &network = networkOfRoot[size_t(findPiece(int(p)))];
+            if (network < 0) {
+                network = int(sizes.size());
+                sizes.push_back(0);
+                networksAfter.isolated.push_back(0);
+            }
+            networkOfPiece[p] = network;
+            sizes[size_t(network)] += pieceBegin[p + 1] - pieceBegin[p];
+        }
+        networksAfter.begin.assign(sizes.size() + 1, 0);
+        for (size_t n = 0; n < sizes.size(); ++n)
+            networksAfter.begin[n + 1] = networksAfter.begin[n] + sizes[n];
+        networksAfter.nodes.resize(pieceNodes.size());
+        std::vector<size_t> fill(networksAfter.begin.cbegin(), networksAfter.begin.cend() - 1);
+        for (size_t p = 0; p < pieces; ++p) {
+            const int network = networkOfPiece[p];
+            for (size_t i = pieceBegin[p]; i < pieceBegin[p + 1]; ++i)
+                networksAfter.nodes[fill[size_t(network)]++] = pieceNodes[i];
+            if (sizes[size_t(network)] == 1 && !pieceHasEdge[p] && !joined[p])
+                networksAfter.isolated[size_t(network)] = 1;
         }
     }
 
@@ -1857,21 +2052,35 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         seeds.append(m_edges[size_t(e)].a);
         seeds.append(m_edges[size_t(e)].b);
     }
-    QStringList removedIds;
-    for (const int e : std::as_const(removed)) {
-        removedIds.append(m_edges[size_t(e)].id);
+    for (const int e : std::as_const(removed))
         removeEdge(e);
-    }
-    for (const ElectricalConnection &record : std::as_const(added)) {
-        const int e = addEdge(record);
+    // The added records by their edges, flagged for the naming (the flags are cleared again below).
+    QHash<int, qsizetype> addedOfEdge;
+    std::vector<char> &addedEdge = m_edgeFlags;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const int e = addEdge(added.at(i));
         seeds.append(m_edges[size_t(e)].a);
         seeds.append(m_edges[size_t(e)].b);
+        addedOfEdge.insert(e, i);
     }
-    QSet<QString> addedIds;
-    for (const ElectricalConnection &record : std::as_const(added))
-        addedIds.insert(record.id);
-    QHash<QString, QString> networkOfRecord;
-    nameComponents(seeds, addedIds, &networkOfRecord);
+    addedEdge.resize(m_edges.size(), 0);
+    for (auto it = addedOfEdge.cbegin(); it != addedOfEdge.cend(); ++it)
+        addedEdge[size_t(it.key())] = 1;
+    std::vector<NamedEdge> named;
+    nameComponents(seeds, networksAfter, addedEdge, &named);
+    for (auto it = addedOfEdge.cbegin(); it != addedOfEdge.cend(); ++it)
+        addedEdge[size_t(it.key())] = 0;
+    // The added records take their networks; the other records named are renamed, by edge.
+    std::vector<NamedEdge> renames;
+    renames.reserve(named.size());
+    for (NamedEdge &record : named) {
+        const auto addedAt = addedOfEdge.constFind(record.edge);
+        if (addedAt != addedOfEdge.cend())
+            added[addedAt.value()].network_id = std::move(record.network);
+        else
+            renames.push_back(std::move(record));
+    }
+    named.clear();
 
     // Past this point the update is finished even beyond its budget: the list takes a few milliseconds more, where
     // giving up would leave the edit to a whole rebuild (seconds until its result, and the reference made again).
@@ -1890,12 +2099,8 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             PerfTrace take("electrical.incremental.list.take", 0.0);
             list = takeList(std::move(list));
         }
-        for (ElectricalConnection &record : added)
-            record.network_id = networkOfRecord.value(record.id);
-        std::vector<qsizetype> gone;
-        gone.reserve(size_t(removedIds.size()));
-        for (const QString &id : std::as_const(removedIds))
-            gone.push_back(findRecord(list, id));
+        // The list holds the records of before at their places (its own copy of them).
+        std::vector<qsizetype> gone = removedAt;
         std::erase(gone, qsizetype(-1));
         std::sort(gone.begin(), gone.end());
         // What the views that hold the list before need to follow it.
@@ -1913,24 +2118,25 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         for (const ElectricalConnection &record : std::as_const(change->added))
             change->addedAt.push_back(findRecord(list, record.id));
         std::optional<PerfTrace> renaming(std::in_place, "electrical.incremental.list.renames", 0.0);
-        // The renamed records in id order, found in one pass along the list.
-        std::vector<std::pair<QString, QString>> renames;
-        renames.reserve(size_t(networkOfRecord.size()));
-        for (auto it = networkOfRecord.cbegin(); it != networkOfRecord.cend(); ++it) {
-            if (!addedIds.contains(it.key()))
-                renames.emplace_back(it.key(), it.value());
-        }
-        std::sort(renames.begin(), renames.end(),
-                  [](const std::pair<QString, QString> &a, const std::pair<QString, QString> &b) {
-                      return a.first < b.first;
-                  });
-        change->renamed.reserve(qsizetype(renames.size()));
-        qsizetype from = 0;
-        for (const auto &[id, network] : renames) {
-            const qsizetype at = findRecordFrom(list, id, &from);
+        // The renamed records found in the list, then set in list order.
+        std::vector<const QString *> renamedIds;
+        renamedIds.reserve(renames.size());
+        for (const NamedEdge &record : renames)
+            renamedIds.push_back(&m_edges[size_t(record.edge)].id);
+        const std::vector<qsizetype> places = placesOfIds(list, renamedIds);
+        std::vector<std::pair<qsizetype, qsizetype>> renamedAt; // place in the list, rename
+        renamedAt.reserve(renames.size());
+        for (size_t r = 0; r < renames.size(); ++r)
+            renamedAt.emplace_back(places[r], qsizetype(r));
+        std::sort(renamedAt.begin(), renamedAt.end());
+        change->renamed.reserve(qsizetype(renamedAt.size()));
+        ElectricalConnection *const records = list.data();
+        for (const auto &[at, r] : renamedAt) {
             if (at >= 0) {
-                change->renamed.append({at, list.at(at).network_id, network});
-                list[at].network_id = network;
+                QString &network = renames[size_t(r)].network;
+                // The record's network id before moves into the change: neither text is copied.
+                change->renamed.append({at, std::move(records[at].network_id), network});
+                records[at].network_id = std::move(network);
             }
         }
         renaming.reset();

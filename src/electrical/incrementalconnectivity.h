@@ -172,10 +172,23 @@ private:
     int addEdge(const ElectricalConnection &record);
     void removeEdge(int edge);
     void countEdge(const Edge &edge, int sign);
-    // Names again the networks that hold a seed node; `networkOfRecord` gets the records whose network id changes
-    // and every added record. Reads the list before the change.
-    void nameComponents(const QList<int> &seeds, const QSet<QString> &addedIds,
-                        QHash<QString, QString> *networkOfRecord);
+    // A record's network id as naming the networks again sets it: the record's edge and the id.
+    struct NamedEdge {
+        int edge = -1;
+        QString network;
+    };
+    // The networks after a change that hold the nodes it touched: network g is nodes[begin[g], begin[g + 1]); an
+    // isolated one is a single node left without contacts.
+    struct TouchedNetworks {
+        std::vector<int> nodes;
+        std::vector<size_t> begin;
+        std::vector<char> isolated;
+    };
+    // Names again the networks `after` holds, those that hold a seed node (every seed is in one); `named` gets the
+    // edges of the records whose network id changes and of every added record (those whose flag in `addedEdge` is
+    // set), network by network in their order. Reads the list before the change.
+    void nameComponents(const QList<int> &seeds, const TouchedNetworks &after, const std::vector<char> &addedEdge,
+                        std::vector<NamedEdge> *named);
     // Moves the node to another component number (-1: none), keeping the nodes per number.
     void setComponent(int node, int component);
     void fillStats(RebuildStats &stats) const;
@@ -247,9 +260,10 @@ private:
     std::vector<int> m_componentNodes;
     std::vector<unsigned> m_visit;
     unsigned m_visitStamp = 0;
-    // Per edge and per node, flags of one update's walks (clear between updates).
+    // Per edge, flags of one update's walks (clear between updates).
     std::vector<char> m_edgeFlags;
-    std::vector<char> m_nodeFlags;
+    // Per node, the piece of a touched network it was found in by one update's walk (valid where m_visit says so).
+    std::vector<int> m_nodePiece;
 
     // Counts behind the statistics.
     std::array<qint32, kDetectorCount> m_connections{};

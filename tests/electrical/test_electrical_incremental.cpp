@@ -1,3 +1,4 @@
+#include "connectionlistchange.h"
 #include "connectionmodel.h"
 #include "electricalrebuild.h"
 #include "incrementalconnectivity.h"
@@ -38,6 +39,31 @@ CADProject rebuiltAnew(CADProject project, RebuildStats *stats = nullptr) {
     if (stats)
         *stats = rebuilt;
     return project;
+}
+
+// Empty when what the engine told of the update from `before` to `after` is what a walk of both lists finds (the
+// records taken out, put in and renamed, and where they stand), else what differs: the views follow either.
+QString toldDifferently(const IncrementalConnectivity &engine, const QList<ElectricalConnection> &before,
+                        const QList<ElectricalConnection> &after) {
+    const std::shared_ptr<const ConnectionListChange> walked = connectionListDifference(before, after);
+    const std::shared_ptr<const ConnectionListChange> told = engine.changes()->between(before, after);
+    if (!told) {
+        const bool same = walked->removed.isEmpty() && walked->added.isEmpty() && walked->renamed.isEmpty();
+        return same ? QString() : QStringLiteral("no change told");
+    }
+    if (told->removed != walked->removed || told->removedAt != walked->removedAt)
+        return QStringLiteral("records taken out");
+    if (told->added != walked->added || told->addedAt != walked->addedAt)
+        return QStringLiteral("records put in");
+    if (told->renamed.size() != walked->renamed.size())
+        return QStringLiteral("%1 renamed told, %2 found").arg(told->renamed.size()).arg(walked->renamed.size());
+    for (qsizetype i = 0; i < told->renamed.size(); ++i) {
+        const ConnectionListChange::Renamed &a = told->renamed.at(i);
+        const ConnectionListChange::Renamed &b = walked->renamed.at(i);
+        if (a.at != b.at || a.networkBefore != b.networkBefore || a.networkAfter != b.networkAfter)
+            return QStringLiteral("renamed record %1 (at %2, found at %3)").arg(i).arg(a.at).arg(b.at);
+    }
+    return QString();
 }
 
 } // namespace
@@ -114,6 +140,7 @@ void IncrementalTest::randomEditsMatchFullRebuilds() {
         onPlanes += hasPlaneOrVoid(project.layers().at(layer)) ? 1 : 0;
         engine.markLayerDirty(project.layers().at(layer).id());
         CADProject expected = project;
+        const QList<ElectricalConnection> before = project.electricalConnections();
         RebuildStats stats;
         const IncrementalConnectivity::Outcome outcome = engine.update(project, &stats);
         const RebuildStats full = rebuildAll(expected);
@@ -125,6 +152,8 @@ void IncrementalTest::randomEditsMatchFullRebuilds() {
         } else {
             ++perKind[int(kind)];
             QCOMPARE(counters(stats), counters(full));
+            const QString told = toldDifferently(engine, before, project.electricalConnections());
+            QVERIFY2(told.isEmpty(), qPrintable(told + QStringLiteral(", ") + QString::fromUtf8(where)));
             QVERIFY2(fillsOf(project) == fillsOf(expected), where.constData());
         }
         QVERIFY2(project.electricalConnections() == expected.electricalConnections(), where.constData());
@@ -155,8 +184,11 @@ void IncrementalTest::throughViaEditsFollowAsFillsMadeAnew() {
         engine.markLayerDirty(project.layers().at(m_planeLayer).id());
         RebuildStats full;
         const CADProject expected = rebuiltAnew(project, &full);
+        const QList<ElectricalConnection> before = project.electricalConnections();
         RebuildStats stats;
         QCOMPARE(engine.update(project, &stats), IncrementalConnectivity::Outcome::Updated);
+        const QString told = toldDifferently(engine, before, project.electricalConnections());
+        QVERIFY2(told.isEmpty(), qPrintable(told + QStringLiteral(", ") + QString::fromUtf8(what)));
         QVERIFY2(fillsOf(project) == fillsOf(expected), what);
         QVERIFY2(project.electricalConnections() == expected.electricalConnections(), what);
         QCOMPARE(counters(stats), counters(full));
