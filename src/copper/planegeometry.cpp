@@ -408,7 +408,10 @@ QList<Region> clipsOf(const Outer &outer) {
 }
 
 void setPieces(const Outer &outer, const Region &taken) {
-    outer.pieces = regionPieces(taken);
+    // Clipper lists the rings of its result in an order, and each from a vertex, that follow the order of its operands
+    // (the groups by their first key, and a key only names a cut-out): the rings are put in the one form first, so
+    // that every part's holes come in ring order, as an interior group's do.
+    outer.pieces = regionPieces(canonicalRegion(taken));
     std::sort(outer.pieces.begin(), outer.pieces.end(), piecePrecedes);
 }
 

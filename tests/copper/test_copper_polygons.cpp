@@ -8,8 +8,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <tuple>
 
 using namespace CopperGeometry;
@@ -88,6 +90,7 @@ private slots:
     void planeAnswersAsAnIndexOfItsRings();
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame_data();
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame();
+    void planeOfTheSameCutsUnderOtherKeysIsTheSame();
 };
 
 void TestCopperPolygons::booleansOfSquares() {
@@ -575,6 +578,94 @@ void TestCopperPolygons::planeWithTheSameCopperKnowsItsPiecesAreTheSame() {
     const std::shared_ptr<const PlaneGeometry> again = PlaneGeometry::make(outline, scale, cuts, after.get(), false);
     QCOMPARE(again->samePiecesAs(*after), same);
     QCOMPARE(again->rings(), before->rings());
+}
+
+// The keys only name the cut-outs (a refill names a contact's cut-out by the serial of its entry, which depends on what
+// the program made before): the same cut-outs under other names, listed in another order, give the same copper and
+// the same parts of what the cut-outs take out, ring for ring and in the same order, whether made whole or from an
+// earlier geometry. The plane has frames of circles across its edges, each holding islands of copper inside the
+// outline, so that what the cut-outs at its edges take out of it comes in parts with holes.
+void TestCopperPolygons::planeOfTheSameCutsUnderOtherKeysIsTheSame() {
+    using CopperGeometry::PlaneCut;
+    using CopperGeometry::PlaneGeometry;
+    QRandomGenerator random(23);
+    const Region outline = regionFromPolygon(square(0, 0, 60));
+    const double scale = booleanScale(200.0);
+    QList<Region> regions;
+    const auto circleAt = [&](const QPointF &centre) {
+        QPolygonF circle;
+        for (int k = 0; k < 24; ++k)
+            circle.append(centre + 1.2 * QPointF(std::cos(2.0 * M_PI * k / 24), std::sin(2.0 * M_PI * k / 24)));
+        regions.append(regionFromPolygon(circle));
+    };
+    // A frame from `from` over the given cells of 8 by 8, its circles 2 apart: each cell an island.
+    const auto frameAt = [&](const QPointF &from, int columns, int rows, bool upright) {
+        const QPointF across = upright ? QPointF(0, 2) : QPointF(2, 0), along = upright ? QPointF(2, 0) : QPointF(0, 2);
+        for (int line = 0; line <= rows; ++line) {
+            for (int k = 0; k <= 4 * columns; ++k)
+                circleAt(from + k * across + 4 * line * along);
+        }
+        for (int line = 0; line <= columns; ++line) {
+            for (int k = 1; k < 4 * rows; ++k)
+                circleAt(from + 4 * line * across + k * along);
+        }
+    };
+    frameAt(QPointF(-0.5, 4), 3, 2, false);
+    frameAt(QPointF(30, -0.5), 2, 3, true);
+    frameAt(QPointF(60.5, 30), -3, 2, false);
+    frameAt(QPointF(4, 60.5), 2, -2, true);
+    frameAt(QPointF(20, 30), 2, 2, false); // inside the plane
+    for (int i = 0; i < 80; ++i) {
+        Region region = randomPolygon(random, 64.0);
+        region.rings[0].translate(-2.0, -2.0);
+        regions.append(region);
+    }
+    const auto named = [&regions](const QList<int> &names, const QList<int> &order) {
+        QList<PlaneCut> cuts;
+        for (const int i : order)
+            cuts.append({QString::number(names.at(i)), regions.at(i), regions.at(i).bounds()});
+        return cuts;
+    };
+    QList<int> identity(regions.size());
+    std::iota(identity.begin(), identity.end(), 0);
+    const QList<PlaneCut> cuts = named(identity, identity);
+    const std::shared_ptr<const PlaneGeometry> plane = PlaneGeometry::make(outline, scale, cuts, nullptr, false);
+    const QList<Region> taken = plane->cutPieces();
+    QVERIFY(std::any_of(taken.cbegin(), taken.cend(), [](const Region &part) { return part.rings.size() > 2; }));
+    // The earlier geometry lacks the cut-outs of one frame at an edge and a few others.
+    QList<PlaneCut> fewer = cuts;
+    fewer.remove(0, 40);
+    fewer.remove(fewer.size() - 5, 5);
+    for (int round = 0; round < 4; ++round) {
+        QList<int> names = identity, order = identity;
+        for (qsizetype i = names.size() - 1; i > 0; --i) {
+            names.swapItemsAt(i, random.bounded(int(i) + 1));
+            order.swapItemsAt(i, random.bounded(int(i) + 1));
+        }
+        // Numbers of other lengths sort otherwise as text.
+        for (int &name : names)
+            name = round % 2 == 0 ? name * 37 + 5 : name + 995;
+        const QList<PlaneCut> renamed = named(names, order);
+        const std::shared_ptr<const PlaneGeometry> whole = PlaneGeometry::make(outline, scale, renamed, nullptr, false);
+        QList<PlaneCut> renamedFewer;
+        for (const PlaneCut &cut : renamed) {
+            if (std::any_of(fewer.cbegin(), fewer.cend(), [&](const PlaneCut &f) {
+                    return f.region.rings.constData() == cut.region.rings.constData();
+                }))
+                renamedFewer.append(cut);
+        }
+        const std::shared_ptr<const PlaneGeometry> before =
+            PlaneGeometry::make(outline, scale, renamedFewer, nullptr, false);
+        const std::shared_ptr<const PlaneGeometry> after =
+            PlaneGeometry::make(outline, scale, renamed, before.get(), false);
+        for (const std::shared_ptr<const PlaneGeometry> &other : {whole, after}) {
+            QCOMPARE(other->rings(), plane->rings());
+            const QList<Region> otherTaken = other->cutPieces();
+            QCOMPARE(otherTaken.size(), taken.size());
+            for (qsizetype i = 0; i < taken.size(); ++i)
+                QCOMPARE(otherTaken.at(i).rings, taken.at(i).rings);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCopperPolygons)

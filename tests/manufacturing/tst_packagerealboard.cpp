@@ -167,7 +167,9 @@ void TestPackageRealBoard::packageDigests_data() {
     // planes' rings come in one order, each from its lowest vertex, since the fill is put together from groups of
     // cut-outs; every other file is as it was. A piece with many holes is cut open in upright strips through all of
     // them at once, so the clearance of the second inner layer, whose plane has many islands, comes in other
-    // contours again (every reader draws them as the program does: test_manufacturing_gerberreaders).
+    // contours again (every reader draws them as the program does: test_manufacturing_gerberreaders). What the
+    // cut-outs at a plane's edges take out of it comes in that one form too (each ring from its lowest vertex, the
+    // holes of each part in ring order), so the clearance of both inner layers is opened from other vertices again.
 
     QTest::newRow("video")
         << QStringLiteral("video.vlm.xz")
@@ -178,8 +180,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr d1f5749ce95e6a0cb9c18d8275662608eb85ad277c5762a6710822c7e5c6af3c"),
-               QStringLiteral("Inner_Copper_L2.gbr 67688ba1903aa57fd707f0f412cc2af45f173554e8c9aaaa51eb948102bd49f0"),
-               QStringLiteral("Inner_Copper_L3.gbr 432cd279f10538594f13b865f52a9af281f07bacc65d1b2d05e23ae11090de8b"),
+               QStringLiteral("Inner_Copper_L2.gbr 87474f83951e05c17768ded1d4a65819d4ab011fc317d105ff7138b842daeef2"),
+               QStringLiteral("Inner_Copper_L3.gbr 3a36622a968cefd813b73a12e39bac2306eaecea5681e92239845a33f8ff7070"),
                QStringLiteral("KiCad_demo.gbrjob f2f12e50d9e49dec8007f25f95bf95b8d09fd89e08d7188b92732601ef29af2c"),
                QStringLiteral("PTH.drl 0c7dc17cb983c71f98a0072c6ed26b5b60fa455f262ef6cf486e76dea0d4c799"),
                QStringLiteral("Top_Copper.gbr 1ce477cd3c2cca0cf90dc5f68c22e89d11c1873c9af0bfe02c3805e1be5e691b"),
@@ -187,7 +189,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr b4a4f3d5ed0964c179cf4f7051d1cc892bf5e7eb6f98cfc518028886079ce643"),
                QStringLiteral(
-                   "manufacturing_report.json 017ee73b6482f49767fc5f93a74446aafca4003631d154e00a73fe9fdd5604c3"),
+                   "manufacturing_report.json 9f83e6038a694c303b95fb7e61224208f484e26b60c294983e8f151c4f5dfa83"),
            };
     QTest::newRow("video4")
         << QStringLiteral("video4.vlm.xz")
@@ -198,8 +200,8 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Bottom_Silkscreen.gbr b622050e53d41e4b3be5fdb4a1fbc85c59e6a67ab55f0be0f7538ca294ee7f0f"),
                QStringLiteral(
                    "Bottom_Solder_Mask.gbr 1810fea04ea09039d38ec09ed8bfa2480a05424382f782de5208806e91f8983b"),
-               QStringLiteral("Inner_Copper_L2.gbr 10b1d898244bb2a163344f3d20cb65f82b4ded3de8f72022436dd7e7cbf1deca"),
-               QStringLiteral("Inner_Copper_L3.gbr f6ca2a9ccb382de2dbd3918f07ee0be6d60afb5da953bd5274b0cb908d083b25"),
+               QStringLiteral("Inner_Copper_L2.gbr ffe74a424aca556fb5acc8c94ee01c9f89ab97901261ca301eae5963145067c8"),
+               QStringLiteral("Inner_Copper_L3.gbr d023dac8660a8eb447a5d0187d243f5f292e3ed6668011484339132c7a498e3c"),
                QStringLiteral("KiCad_demo.gbrjob a8b5cefea8815e1bc7f7ca00a640b130ec116c431eaccb3087822abc7e8540c5"),
                QStringLiteral("PTH.drl f781ff99ce4b277b04388a0f4a8b2c214a0c4448704fa99f83da3aedcadb44c6"),
                QStringLiteral("Top_Copper.gbr 434cfc2caf820669bb88efd538a6f8e004f682ec436e2d0f981be55c448bb405"),
@@ -207,7 +209,7 @@ void TestPackageRealBoard::packageDigests_data() {
                QStringLiteral("Top_Silkscreen.gbr b575f308a9671f03a09eb1c1b07228c78f1ee014c48d13e558d641cd232997b0"),
                QStringLiteral("Top_Solder_Mask.gbr 1a9ddccf1e8ea8855ba539f9dcc23edba1b52cb381d8950a1a2d798936ed1385"),
                QStringLiteral(
-                   "manufacturing_report.json 86f6721fe05e1ec2a0075e4fe419c9049236adfa58be33b2d40ed978489e0ba6"),
+                   "manufacturing_report.json 31a89702765c2639957eb4443713176cac0e6f21946c8da7e9fe2a3136dc4328"),
            };
 }
 
