@@ -520,7 +520,10 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             }
         });
     }
-    Workers::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
+    // Side by side rather than through a blocking map: the areas' clearances and the checks keep the pool busy by
+    // now, and a blocking map then leaves nearly every part to this thread, while helpers queued on the pool take
+    // parts up as its threads come free.
+    SideBySide::forEach(qsizetype(tasks.size()), [&tasks](qsizetype k) { tasks[size_t(k)](); });
     tasks.clear();
 
     // Each layer's objects, then its footprint pads, then its copper voids are joined while the areas of the layers
