@@ -363,6 +363,9 @@ struct LinkedViaCircle {
 // Linked VIAs taken by one thread at a time, for the circles of a layer and for a plane's test of them.
 constexpr qsizetype kViasPerRun = 32;
 
+// From this many path elements on, a plane's subpaths are made beside its edge index.
+constexpr int kElementsWithSubpathsAhead = 4096;
+
 // The circles of the layer's linked VIAs, in list order; empty circles are left out. A board's VIAs are mapped side
 // by side.
 QList<LinkedViaCircle> linkedViaCircles(const ProjectImage &layer) {
@@ -417,8 +420,21 @@ QStringList linksTouching(const QList<LinkedViaCircle> &circles, const CopperAre
     // Most VIAs lie well inside the copper or well inside a cut-out: with no copper edge anywhere near the circle,
     // the painter path's answer is whether the circle's first point lies in the copper. Only circles near an edge
     // need the painter path's own intersection. The circles are tested side by side, those near an edge once the
-    // copper's subpaths are made, and their links are taken in list order.
-    const CopperGeometry::RegionIndex index(CopperGeometry::regionFromPath(copper, 0.01));
+    // copper's subpaths are made, and their links are taken in list order. A large plane's subpaths, which some
+    // circle near an edge nearly always needs, are made beside its edge index (both only read the path).
+    std::optional<Subpaths> subpaths;
+    std::optional<CopperGeometry::RegionIndex> madeIndex;
+    if (copper.elementCount() >= kElementsWithSubpathsAhead) {
+        SideBySide::forEach(2, [&](qsizetype part) {
+            if (part == 0)
+                madeIndex.emplace(CopperGeometry::regionFromPath(copper, 0.01));
+            else
+                subpaths.emplace(subpathsOf(copper));
+        });
+    } else {
+        madeIndex.emplace(CopperGeometry::regionFromPath(copper, 0.01));
+    }
+    const CopperGeometry::RegionIndex &index = *madeIndex;
     enum : char { Apart, Outside, Inside, EdgeNear };
     std::vector<char> state(size_t(circles.size()), Apart);
     const qsizetype runs = (circles.size() + kViasPerRun - 1) / kViasPerRun;
@@ -446,11 +462,12 @@ QStringList linksTouching(const QList<LinkedViaCircle> &circles, const CopperAre
             edgeNear.append(k);
     }
     if (!edgeNear.isEmpty()) {
-        const Subpaths subpaths = subpathsOf(copper);
+        if (!subpaths)
+            subpaths.emplace(subpathsOf(copper));
         SideBySide::forEach(edgeNear.size(), [&](qsizetype e) {
             const qsizetype k = edgeNear.at(e);
             const LinkedViaCircle &via = circles.at(k);
-            state[size_t(k)] = circleTouches(subpaths, via.circle, via.box) ? Inside : Outside;
+            state[size_t(k)] = circleTouches(*subpaths, via.circle, via.box) ? Inside : Outside;
         });
     }
     for (qsizetype k = 0; k < circles.size(); ++k) {
@@ -507,9 +524,22 @@ QList<QStringList> groundPlaneLinks(const CADProject &project) {
         return linkedViaCircles(*layer);
     };
     const QList<QList<LinkedViaCircle>> circles = Workers::blockingMapped(planeLayers, circlesOf);
-    const std::function<QStringList(const std::pair<qsizetype, const CopperArea *> &)> links =
-        [&circles](const auto &plane) { return linksTouching(circles.at(plane.first), *plane.second); };
-    return Workers::blockingMapped(planes, links);
+    // The planes side by side, the largest first: a pool busy with the rest of the export takes them up as its
+    // threads come free, rather than leaving them all to this thread one after another, the largest last.
+    std::vector<qsizetype> weights(size_t(planes.size()));
+    for (qsizetype p = 0; p < planes.size(); ++p)
+        weights[size_t(p)] = planeCopper(*planes.at(p).second).elementCount();
+    std::vector<qsizetype> order(size_t(planes.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&weights](qsizetype a, qsizetype b) {
+        return weights[size_t(a)] > weights[size_t(b)];
+    });
+    QList<QStringList> links(planes.size());
+    SideBySide::forEach(planes.size(), [&](qsizetype t) {
+        const qsizetype p = order[size_t(t)];
+        links[p] = linksTouching(circles.at(planes.at(p).first), *planes.at(p).second);
+    });
+    return links;
 }
 
 namespace {

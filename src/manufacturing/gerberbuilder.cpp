@@ -520,7 +520,10 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             }
         });
     }
-    Workers::blockingMap(tasks, [](const std::function<void()> &task) { task(); });
+    // Side by side rather than through a blocking map: the areas' clearances and the checks keep the pool busy by
+    // now, and a blocking map then leaves nearly every part to this thread, while helpers queued on the pool take
+    // parts up as its threads come free.
+    SideBySide::forEach(qsizetype(tasks.size()), [&tasks](qsizetype k) { tasks[size_t(k)](); });
     tasks.clear();
 
     // Each layer's objects, then its footprint pads, then its copper voids are joined while the areas of the layers
@@ -610,44 +613,63 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
             if (!netNames || !netNames->ok())
                 return;
             PerfTrace ahead("manufacturing.gerber.named_ahead", 0.0);
-            QList<Layer *> named;
-            QStringList layerIds;
-            for (LayerJob &job : jobs) {
-                named.append(&job.gerberLayer);
-                layerIds.append(job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId")));
-            }
-            const QStringList failures = netNames->nameLayers(named, layerIds);
-            std::vector<LayerJob *> written;
-            for (qsizetype j = 0; j < jobs.size(); ++j) {
-                jobs[j].namingFailure = failures.at(j);
-                if (failures.at(j).isEmpty())
-                    written.push_back(&jobs[j]);
-            }
-            Workers::blockingMap(written, [](LayerJob *job) {
-                job->writtenFrom = job->contactRules ? 1 : 0;
-                job->writtenAhead = writePrimitivesAhead(job->gerberLayer, job->writtenFrom);
-            });
-            // The areas made ahead, the smallest first (their clearances end in about that order), so that all but
-            // the largest are named and written while it is still being cleared.
+            // The layers' own primitives and the areas of each layer made ahead are named and written side by side:
+            // each names and writes lists of its own, and an area is taken up as soon as its clearance ends rather
+            // than after the layers and the areas before it. The areas are started the smallest first (their
+            // clearances end in about that order). What the areas read of their layer (its id, file function and
+            // apertures) is taken here, before the layers' naming writes into them.
+            struct AreaNaming {
+                LayerJob *job = nullptr;
+                QString layerId;
+                QString fileFunction;
+                QList<Aperture> apertures;
+            };
+            std::vector<AreaNaming> areaNamings;
             for (auto k = areaOrder.crbegin(); k != areaOrder.crend(); ++k) {
                 LayerJob &job = *areaJobs[*k];
-                if (!job.areasMadeAhead)
-                    continue;
+                if (job.areasMadeAhead)
+                    areaNamings.push_back({&job, job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId")),
+                                           job.gerberLayer.fileFunction, job.gerberLayer.apertures});
+            }
+            const auto nameLayers = [&] {
+                QList<Layer *> named;
+                QStringList layerIds;
+                for (LayerJob &job : jobs) {
+                    named.append(&job.gerberLayer);
+                    layerIds.append(job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId")));
+                }
+                const QStringList failures = netNames->nameLayers(named, layerIds);
+                std::vector<LayerJob *> written;
+                for (qsizetype j = 0; j < jobs.size(); ++j) {
+                    jobs[j].namingFailure = failures.at(j);
+                    if (failures.at(j).isEmpty())
+                        written.push_back(&jobs[j]);
+                }
+                Workers::blockingMap(written, [](LayerJob *job) {
+                    job->writtenFrom = job->contactRules ? 1 : 0;
+                    job->writtenAhead = writePrimitivesAhead(job->gerberLayer, job->writtenFrom);
+                });
+            };
+            const auto nameAreas = [&](AreaNaming &naming) {
+                LayerJob &job = *naming.job;
                 ContactRulesAreas &made = areasAhead->take(job.index);
                 if (!made.ok)
-                    continue;
-                job.areaNamingFailure =
-                    netNames
-                        ->nameLayers({&made.regions}, {job.gerberLayer.attributes.value(QStringLiteral("SourceLayerId"))})
-                        .constFirst();
+                    return;
+                job.areaNamingFailure = netNames->nameLayers({&made.regions}, {naming.layerId}).constFirst();
                 job.areasNamed = true;
                 if (job.areaNamingFailure.isEmpty()) {
                     // Written as in the finished layer: its file function and apertures.
-                    made.regions.fileFunction = job.gerberLayer.fileFunction;
-                    made.regions.apertures = job.gerberLayer.apertures;
+                    made.regions.fileFunction = naming.fileFunction;
+                    made.regions.apertures = naming.apertures;
                     job.areasWrittenAhead = writePrimitivesAhead(made.regions, 0);
                 }
-            }
+            };
+            SideBySide::forEach(qsizetype(areaNamings.size()) + 1, [&](qsizetype part) {
+                if (part == 0)
+                    nameLayers();
+                else
+                    nameAreas(areaNamings[size_t(part - 1)]);
+            });
             namedAhead = true;
         }));
     }
