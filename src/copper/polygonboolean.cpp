@@ -174,12 +174,6 @@ Region subtract(const Region &subject, const Region &clip) {
     return execute(ClipperLib::ctDifference, subject, clip);
 }
 
-Region subtract(const Region &subject, const Region &clip, double scale) {
-    if (subject.isEmpty())
-        return Region();
-    return execute(ClipperLib::ctDifference, subject, clip, scale);
-}
-
 std::pair<Region, Region> subtractAndIntersectAll(const Region &subject, const QList<Region> &clips, double scale) {
     if (subject.isEmpty())
         return {};

@@ -26,7 +26,6 @@ double booleanScale(double largest);
 // round every coordinate the same way: united and subtracted at one scale, a piece gives the same rings whatever
 // else the operands hold.
 Region unite(const QList<Region> &regions, double scale);
-Region subtract(const Region &subject, const Region &clip, double scale);
 // The subject less every clip region; the clips are results of unite at the same scale (clean rings, outer rings
 // turning one way and holes the other), read together as one.
 Region subtractAll(const Region &subject, const QList<Region> &clips, double scale);

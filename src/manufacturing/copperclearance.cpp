@@ -11,7 +11,6 @@
 
 #include <QLineF>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -28,9 +27,6 @@ using CopperGeometry::regionPieces;
 // An area with at least this many copper rings has its free pieces and the other copper near it worked side by side,
 // and within its free pieces the test of its copper against the outline beside the pieces that hold when it passes.
 constexpr qsizetype kRingsWorkedBesideOtherCopper = 64;
-
-// From this many points on, a piece's holes that no other copper comes near are left out of its boolean.
-constexpr qsizetype kPointsWithHolesApart = 4096;
 
 // How far past its outline an area's copper is taken to reach, in layer pixels.
 constexpr double kCopperReachPixels = 1.0;
@@ -101,158 +97,93 @@ QList<Region> freeInsideOutline(const ClearanceArea &area) {
     return inner;
 }
 
-// Where other copper reaches a list of pieces: the pieces its bounds meet, its rings near them (empty when nothing
-// is to be taken away) with each ring's box, and the scale of the boolean that takes them away.
+// Where other copper reaches a list of pieces: the pieces its bounds meet, and its rings near them (empty when
+// nothing is to be taken away).
 struct CopperReach {
     QList<qsizetype> touched;
     Region near;
-    QList<QRectF> nearBoxes;
-    double scale = 1.0;
 };
 
 CopperReach reachOf(const QList<Region> &pieces, const Region &copper) {
     CopperReach reach;
     const QRectF bounds = copper.bounds();
     QRectF window;
-    double largest = 0.0;
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         const QRectF box = pieces.at(k).bounds();
         if (box.intersects(bounds)) {
             reach.touched.append(k);
             window = window.united(box);
-            largest = CopperGeometry::largestCoordinate(pieces.at(k), largest);
         }
     }
-    if (reach.touched.isEmpty())
-        return reach;
-    reach.near = ringsNear(copper, window);
-    reach.nearBoxes.reserve(reach.near.rings.size());
-    for (const QPolygonF &ring : std::as_const(reach.near.rings))
-        reach.nearBoxes.append(ring.boundingRect());
-    // One scale for every touched piece, taken from all of them and the copper near them: each piece's cut points are
-    // rounded as they would be in one boolean of them all.
-    reach.scale = CopperGeometry::booleanScale(CopperGeometry::largestCoordinate(reach.near, largest));
+    if (!reach.touched.isEmpty())
+        reach.near = ringsNear(copper, window);
     return reach;
 }
 
-// Whether two boxes share a point, their edges included.
-bool boxesMeet(const QRectF &a, const QRectF &b) {
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
-}
-
-// One touched piece less the copper near it, as pieces. Only the copper rings whose boxes meet the piece's box are
-// taken: a ring holds no point outside its box, so within the piece's box the copper is the same under any fill
-// rule. A piece that no ring comes near stays as it is.
-//
-// A large piece's holes whose boxes meet no box of that copper are left out of the boolean: such a hole lies in the
-// piece's area that the copper does not touch, so when the boolean leaves one piece, the hole is a hole of it, as it
-// stands. When the boolean leaves several pieces, the whole piece goes through it after all.
-QList<Region> remainingOf(const Region &piece, const CopperReach &reach) {
-    const QRectF box = piece.bounds();
-    Region clip;
-    clip.fillRule = reach.near.fillRule;
-    QList<QRectF> clipBoxes;
-    for (qsizetype r = 0; r < reach.near.rings.size(); ++r) {
-        if (boxesMeet(reach.nearBoxes.at(r), box)) {
-            clip.rings.append(reach.near.rings.at(r));
-            clipBoxes.append(reach.nearBoxes.at(r));
-        }
-    }
-    if (clip.isEmpty())
-        return {piece};
+// The touched pieces less the copper near them, as pieces.
+QList<Region> remainingOf(const QList<Region> &pieces, const CopperReach &reach) {
+    // The pieces do not overlap one another: their rings together, odd-even, are their union.
     Region subject;
     subject.fillRule = Qt::OddEvenFill;
-    QList<QPolygonF> apart;
-    if (piece.vertexCount() >= kPointsWithHolesApart && !piece.rings.isEmpty()) {
-        subject.rings.append(piece.rings.first());
-        for (qsizetype h = 1; h < piece.rings.size(); ++h) {
-            const QRectF holeBox = piece.rings.at(h).boundingRect();
-            const bool near = std::any_of(clipBoxes.cbegin(), clipBoxes.cend(),
-                                          [&holeBox](const QRectF &clipBox) { return boxesMeet(clipBox, holeBox); });
-            (near ? subject.rings : apart).append(piece.rings.at(h));
-        }
-    } else {
-        subject.rings = piece.rings;
-    }
-    if (!apart.isEmpty()) {
-        QList<Region> remaining =
-            CopperGeometry::booleanResultPieces(CopperGeometry::subtract(subject, clip, reach.scale));
-        if (remaining.size() == 1) {
-            remaining.first().rings += apart;
-            return remaining;
-        }
-        subject.rings = piece.rings;
-    }
-    return CopperGeometry::booleanResultPieces(CopperGeometry::subtract(subject, clip, reach.scale));
+    for (const qsizetype k : std::as_const(reach.touched))
+        subject.rings += pieces.at(k).rings;
+    return CopperGeometry::booleanResultPieces(CopperGeometry::subtract(subject, reach.near));
 }
 
-// The positions of the pieces `listed` in the order in which they are taken up side by side: the largest first, so
-// that the longest piece of work does not start last.
-QList<qsizetype> largestFirst(const QList<Region> &pieces, QList<qsizetype> listed) {
-    std::stable_sort(listed.begin(), listed.end(), [&pieces](qsizetype a, qsizetype b) {
-        return pieces.at(a).vertexCount() > pieces.at(b).vertexCount();
-    });
-    return listed;
-}
-
-// The pieces less the other copper, worked only where that copper reaches: each piece its bounds meet against the
-// copper's rings near that piece, the pieces side by side (they do not overlap, so each one's remainder is
-// independent of the others). What is left of a piece takes its place.
+// The pieces less the other copper, worked only where that copper reaches: the pieces its bounds meet, against its
+// rings near them. The pieces of the result take the place of the first piece they came from.
 void takeAwayCopper(QList<Region> &pieces, const Region &copper) {
     const CopperReach reach = reachOf(pieces, copper);
     if (reach.near.isEmpty())
         return;
-    const QList<qsizetype> order = largestFirst(pieces, reach.touched);
-    QList<QList<Region>> remaining(pieces.size());
-    SideBySide::forEach(order.size(), [&](qsizetype t) {
-        const qsizetype k = order.at(t);
-        remaining[k] = remainingOf(pieces.at(k), reach);
-    });
+    const QList<Region> remaining = remainingOf(pieces, reach);
     QList<Region> result;
-    result.reserve(pieces.size());
-    for (qsizetype k = 0, next = 0; k < pieces.size(); ++k) {
+    result.reserve(pieces.size() - reach.touched.size() + remaining.size());
+    qsizetype next = 0;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
         if (next < reach.touched.size() && reach.touched.at(next) == k) {
-            result += remaining.at(k);
+            if (next == 0)
+                result += remaining;
             ++next;
-        } else {
-            result.append(std::move(pieces[k]));
+            continue;
         }
+        result.append(std::move(pieces[k]));
     }
     pieces = std::move(result);
 }
 
 // The contours of takeAwayCopper's pieces (holeFreeContours of them, in their order): each piece opens on its own,
-// so every piece the copper reaches is taken away and opened, and every other piece with holes opened, side by side.
+// so the pieces the copper does not reach are opened beside the boolean that takes it from the others.
 QList<QPolygonF> contoursLessCopper(const QList<Region> &pieces, const Region &copper) {
     const CopperReach reach = reachOf(pieces, copper);
     if (reach.near.isEmpty())
         return holeFreeContours(pieces);
-    QList<qsizetype> holed;
+    QList<Region> before, after;
+    bool holed = false;
     for (qsizetype k = 0, next = 0; k < pieces.size(); ++k) {
-        if (next < reach.touched.size() && reach.touched.at(next) == k)
+        if (next < reach.touched.size() && reach.touched.at(next) == k) {
             ++next;
-        else if (pieces.at(k).rings.size() > 1)
-            holed.append(k);
+            continue;
+        }
+        (next == 0 ? before : after).append(pieces.at(k));
+        holed = holed || pieces.at(k).rings.size() > 1;
     }
-    const QList<qsizetype> order = largestFirst(pieces, reach.touched) + largestFirst(pieces, holed);
-    QList<QList<QPolygonF>> opened(pieces.size());
-    std::vector<char> worked(size_t(pieces.size()), 0);
-    for (const qsizetype k : order)
-        worked[size_t(k)] = 1;
-    const qsizetype touchedCount = reach.touched.size();
-    SideBySide::forEach(order.size(), [&](qsizetype t) {
-        const qsizetype k = order.at(t);
-        opened[k] = t < touchedCount ? holeFreeContours(remainingOf(pieces.at(k), reach))
-                                     : holeFreeContours(QList<Region>{pieces.at(k)});
-    });
-    QList<QPolygonF> contours;
-    for (qsizetype k = 0; k < pieces.size(); ++k) {
-        if (worked.at(size_t(k)))
-            contours += opened.at(k);
-        else if (!pieces.at(k).rings.isEmpty())
-            contours.append(pieces.at(k).rings.first());
+    QList<QPolygonF> openedBefore, openedRemaining, openedAfter;
+    auto work = [&](qsizetype part) {
+        if (part == 0) {
+            openedRemaining = holeFreeContours(remainingOf(pieces, reach));
+        } else {
+            openedBefore = holeFreeContours(before);
+            openedAfter = holeFreeContours(after);
+        }
+    };
+    if (holed)
+        SideBySide::forEach(2, work);
+    else {
+        work(0);
+        work(1);
     }
-    return contours;
+    return openedBefore + openedRemaining + openedAfter;
 }
 
 } // namespace

@@ -171,44 +171,6 @@ void TestCopperClearance::coversOutlinesLessCopper_data() {
                                        region({rect(8, 8, 42, 42), rect(12, 12, 38, 38), rect(18, 18, 32, 32),
                                                rect(22, 22, 28, 28)}))}
         << 40.0 * 40.0 - (34.0 * 34.0 - 26.0 * 26.0) - (14.0 * 14.0 - 6.0 * 6.0);
-    // Another area's copper reaching three pieces of the plane (both holes and the unpoured corner), each piece worked
-    // against only the rings near it; one ring lies on the plane's copper, near no piece.
-    QTest::newRow("another area's copper across several pieces")
-        << QList<ClearanceArea>{poured(region({square}), plane),
-                                poured(region({rect(15, 32, 99, 99)}),
-                                       region({rect(15, 32, 75, 36), rect(65, 62, 70, 95), rect(95, 96, 99, 99),
-                                               rect(45, 45, 50, 50)}))}
-        << planeClearance - (25.0 * 4.0 + 5.0 * 18.0 + 4.0 * 3.0);
-    // A large free piece (its sides cut into many collinear points) known from the fill, with small holes: another
-    // area's copper crosses one hole and stays apart from the others, or cuts the piece in two.
-    QPolygonF large;
-    for (int side = 0; side < 4; ++side) {
-        for (int k = 0; k < 1025; ++k) {
-            const double t = 80.0 * k / 1025.0;
-            large.append(side == 0   ? QPointF(10 + t, 10)
-                         : side == 1 ? QPointF(90, 10 + t)
-                         : side == 2 ? QPointF(90 - t, 90)
-                                     : QPointF(10, 90 - t));
-        }
-    }
-    QList<QPolygonF> apart;
-    for (int k = 0; k < 5; ++k)
-        apart << rect(20 + 7 * k, 30, 22 + 7 * k, 32) << rect(20 + 7 * k, 68, 22 + 7 * k, 70);
-    const auto withFree = [&](const QList<QPolygonF> &holes) {
-        Region copper = region({square, large});
-        copper.rings += holes;
-        ClearanceArea area = poured(region({square}), copper);
-        area.free = QList<Region>{region(QList<QPolygonF>{large} + holes)};
-        return area;
-    };
-    QTest::newRow("a large piece: one hole crossed by other copper, the others apart from it")
-        << QList<ClearanceArea>{withFree(QList<QPolygonF>{rect(26, 48, 30, 52)} + apart),
-                                poured(region({rect(20, 45, 35, 55)}), region({rect(22, 49, 33, 51)}))}
-        << 6400.0 - 16.0 - 40.0 - (22.0 - 8.0);
-    QTest::newRow("a large piece cut in two by other copper")
-        << QList<ClearanceArea>{withFree(apart),
-                                poured(region({rect(5, 48, 95, 52)}), region({rect(5, 49, 95, 51)}))}
-        << 6400.0 - 40.0 - 160.0;
     QTest::newRow("two planes apart")
         << QList<ClearanceArea>{poured(region({square}), plane),
                                 poured(region({rect(200, 0, 300, 100)}),
