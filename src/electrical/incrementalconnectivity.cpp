@@ -64,6 +64,15 @@ bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
     return a.id < b.id;
 }
 
+// The root of i's set in a union and find over `parent`, halving the path on the way.
+int rootOf(std::vector<int> &parent, int i) {
+    while (parent[size_t(i)] != i) {
+        parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        i = parent[size_t(i)];
+    }
+    return i;
+}
+
 qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id) {
     const auto it = std::lower_bound(list.cbegin(), list.cend(), id,
                                      [](const ElectricalConnection &c, const QString &value) { return c.id < value; });
@@ -675,13 +684,7 @@ void IncrementalConnectivity::adoptReference(const CADProject &project) {
     std::vector<int> parent(m_nodes.size());
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = int(i);
-    const std::function<int(int)> find = [&parent](int i) {
-        while (parent[size_t(i)] != i) {
-            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
-            i = parent[size_t(i)];
-        }
-        return i;
-    };
+    const auto find = [&parent](int i) { return rootOf(parent, i); };
     for (const Edge &edge : m_edges)
         parent[size_t(find(edge.a))] = find(edge.b);
     QHash<int, int> componentOfRoot;
@@ -1952,13 +1955,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             int components = 0;
             for (const int component : std::as_const(touchedComponents))
                 components += joinedPieces.value(component, 0);
-            const auto findPiece = [&](int p) {
-                while (pieceParent[size_t(p)] != p) {
-                    pieceParent[size_t(p)] = pieceParent[size_t(pieceParent[size_t(p)])];
-                    p = pieceParent[size_t(p)];
-                }
-                return p;
-            };
+            const auto findPiece = [&pieceParent](int p) { return rootOf(pieceParent, p); };
             // A piece without an edge of its own becomes a network where a changed edge reaches it.
             const auto join = [&](int a, int b) {
                 for (const int p : {a, b}) {
@@ -2001,13 +1998,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         pieceBegin.push_back(pieceNodes.size());
         std::vector<int> parent(pieces);
         std::iota(parent.begin(), parent.end(), 0);
-        const auto findPiece = [&parent](int p) {
-            while (parent[size_t(p)] != p) {
-                parent[size_t(p)] = parent[size_t(parent[size_t(p)])];
-                p = parent[size_t(p)];
-            }
-            return p;
-        };
+        const auto findPiece = [&parent](int p) { return rootOf(parent, p); };
         std::vector<char> joined(pieces, 0);
         for (const AddedEdge &edge : addedEdges) {
             const int a = m_nodePiece[size_t(edge.a)];
