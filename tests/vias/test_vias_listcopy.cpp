@@ -21,6 +21,11 @@ void ListCopyTest::copyHoldsTheRecordsButTheSkipped_data() {
     QTest::newRow("long, first") << qsizetype(9000) << QList<qsizetype>{0};
     QTest::newRow("long, last") << qsizetype(9000) << QList<qsizetype>{8999};
     QTest::newRow("long, adjacent") << qsizetype(9000) << QList<qsizetype>{1023, 1024, 1025, 2047, 4096};
+    // A long list is copied in runs of 2048 records side by side: records skipped at the runs' edges, and lists kept
+    // just below and at the length copied that way.
+    QTest::newRow("long, at the runs' edges") << qsizetype(9000) << QList<qsizetype>{2047, 2048, 4095, 4096, 6143};
+    QTest::newRow("kept just below side by side") << qsizetype(4097) << QList<qsizetype>{0, 1};
+    QTest::newRow("kept side by side") << qsizetype(4098) << QList<qsizetype>{0, 4097};
     QList<qsizetype> many;
     for (qsizetype i = 3; i < 9000; i += 7)
         many.append(i);
