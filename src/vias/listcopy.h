@@ -147,4 +147,41 @@ template <typename T> void detachList(QList<T> &list, qsizetype room = 0) {
         list = copiedList(list, {}, room);
 }
 
+// detachList for several lists at once, the long ones side by side together: a through VIA's move copies the VIA list
+// of every layer of its group, and one after the other each copy's last runs left the helpers idle.
+template <typename T> void detachLists(const std::vector<QList<T> *> &lists) {
+    struct Copy {
+        QList<T> *list;
+        QArrayDataPointer<T> places;
+    };
+    struct Run {
+        qsizetype copy;
+        qsizetype begin;
+        qsizetype end;
+    };
+    std::vector<Copy> copies;
+    std::vector<Run> runs;
+    for (QList<T> *list : lists) {
+        if (list->isDetached())
+            continue;
+        if (list->size() < 2 * kSideBySideRun) {
+            detachList(*list);
+            continue;
+        }
+        copies.push_back(Copy{list, QArrayDataPointer<T>(QTypedArrayData<T>::allocate(list->size()))});
+        for (qsizetype at = 0; at < list->size(); at += kSideBySideRun)
+            runs.push_back(Run{qsizetype(copies.size()) - 1, at, std::min(list->size(), at + kSideBySideRun)});
+    }
+    SideBySide::forEach(qsizetype(runs.size()), [&](qsizetype r) {
+        const Run &run = runs[size_t(r)];
+        Copy &copy = copies[size_t(run.copy)];
+        CopyAhead::construct(copy.places.data() + run.begin, std::as_const(*copy.list).constData(), run.begin,
+                             run.end);
+    });
+    for (Copy &copy : copies) {
+        copy.places.size = copy.list->size();
+        *copy.list = QList<T>(std::move(copy.places));
+    }
+}
+
 } // namespace ViaStack

@@ -1,3 +1,4 @@
+#include "cadobjects.h"
 #include "listcopy.h"
 #include "vialink.h"
 
@@ -10,6 +11,7 @@ class ListCopyTest : public QObject {
 private slots:
     void copyHoldsTheRecordsButTheSkipped_data();
     void copyHoldsTheRecordsButTheSkipped();
+    void listsDetachedTogetherKeepTheirRecords();
 };
 
 void ListCopyTest::copyHoldsTheRecordsButTheSkipped_data() {
@@ -55,6 +57,34 @@ void ListCopyTest::copyHoldsTheRecordsButTheSkipped() {
     ViaStack::detachList(shared);
     QCOMPARE(shared, links);
     QVERIFY(size == 0 || shared.constData() != links.constData());
+}
+
+// Long and short shared lists are copied, each whole and in its order; a list held alone keeps its storage.
+void ListCopyTest::listsDetachedTogetherKeepTheirRecords() {
+    const auto vias = [](qsizetype size, const QString &layer) {
+        QList<CADVia> list;
+        for (qsizetype i = 0; i < size; ++i) {
+            CADVia via;
+            via.id = QStringLiteral("%1_via_%2").arg(layer).arg(i);
+            via.center = QPoint(int(i), int(i % 7));
+            list.append(via);
+        }
+        return list;
+    };
+    const QList<QList<CADVia>> originals = {vias(9000, QStringLiteral("top")), vias(10, QStringLiteral("inner")),
+                                            vias(6000, QStringLiteral("bottom")), vias(4097, QStringLiteral("alone"))};
+    QList<QList<CADVia>> working = originals;
+    working[3].detach();
+    const CADVia *alone = working.at(3).constData();
+    std::vector<QList<CADVia> *> lists;
+    for (QList<CADVia> &list : working)
+        lists.push_back(&list);
+    ViaStack::detachLists(lists);
+    for (qsizetype i = 0; i < originals.size(); ++i) {
+        QCOMPARE(working.at(i), originals.at(i));
+        QVERIFY(working.at(i).constData() != originals.at(i).constData());
+    }
+    QCOMPARE(working.at(3).constData(), alone);
 }
 
 QTEST_GUILESS_MAIN(ListCopyTest)
