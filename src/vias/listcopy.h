@@ -175,8 +175,7 @@ template <typename T> void detachLists(const std::vector<QList<T> *> &lists) {
     SideBySide::forEach(qsizetype(runs.size()), [&](qsizetype r) {
         const Run &run = runs[size_t(r)];
         Copy &copy = copies[size_t(run.copy)];
-        CopyAhead::construct(copy.places.data() + run.begin, std::as_const(*copy.list).constData(), run.begin,
-                             run.end);
+        CopyAhead::construct(copy.places.data() + run.begin, std::as_const(*copy.list).constData(), run.begin, run.end);
     });
     for (Copy &copy : copies) {
         copy.places.size = copy.list->size();
