@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <vector>
+
 namespace ViaStack {
 
 // The VIA lists that one operation changes, one per touched layer, each recorded once in the order first
@@ -28,6 +30,16 @@ public:
         found.splices.append({index, 1, 1, ListDerivation::Ids::Kept});
         detachList(found.vias);
         return found.vias[index];
+    }
+    // Makes the layers' working lists copies of their own, side by side, ready for changeAt.
+    void detachAll(const std::vector<const ProjectImage *> &layers) {
+        // Every entry first: adding one may move the others.
+        for (const ProjectImage *layer : layers)
+            entry(*layer);
+        std::vector<QList<CADVia> *> lists;
+        for (const ProjectImage *layer : layers)
+            lists.push_back(&entry(*layer).vias);
+        detachLists(lists);
     }
     // Takes the VIA at `index` out of the working list.
     void removeAt(const ProjectImage &layer, qsizetype index) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ViaStack {
 
@@ -86,6 +87,14 @@ ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<V
     // layer's whole list.
     const bool moveContacts = parts == MoveParts::Whole || passes;
     LayerViaLists edits;
+    // Every contact is found and placed first (a move changes no id, so each is where it was found); then the member
+    // layers' lists are copied together, side by side, and the contacts moved in the copies.
+    struct Contact {
+        const ProjectImage *layer;
+        qsizetype at;
+        QPointF centre;
+    };
+    std::vector<Contact> contacts;
     for (const ViaLinking::Member &member : std::as_const(link.members)) {
         const ProjectImage *memberLayer = findLayerById(layers, member.layer_id);
         if (!memberLayer || memberLayer->isLocked())
@@ -99,11 +108,18 @@ ThroughViaChange moveThroughVia(const QList<ProjectImage> &layers, const QList<V
         const std::optional<QPointF> centre = mapViaCentreToLayer(cache, *layer, newCentre, *memberLayer, &error);
         if (!centre)
             return refused(change, error);
-        if (!moveContacts)
-            continue;
-        CADVia &contact = edits.changeAt(*memberLayer, at);
-        setCentre(contact, *centre);
-        contact.board_center_mm = link.board_center_mm;
+        contacts.push_back(Contact{memberLayer, at, *centre});
+    }
+    if (moveContacts) {
+        std::vector<const ProjectImage *> memberLayers;
+        for (const Contact &contact : contacts)
+            memberLayers.push_back(contact.layer);
+        edits.detachAll(memberLayers);
+        for (const Contact &moved : contacts) {
+            CADVia &contact = edits.changeAt(*moved.layer, moved.at);
+            setCentre(contact, moved.centre);
+            contact.board_center_mm = link.board_center_mm;
+        }
     }
     edits.recordInto(change);
     change.recordLink(link, *old);
