@@ -79,11 +79,15 @@ QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectIm
 }
 
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
-    const QPolygonF points = tracePolygon(trace);
-    if (points.isEmpty() || !std::isfinite(trace.width_mm))
+    return traceStrokePath(layer.directionalCalibrationTransform(), layer.millimetersPerPixel(), tracePolygon(trace),
+                           trace.width_mm);
+}
+
+QPainterPath traceStrokePath(const QTransform &calibration, double millimetersPerPixel, const QPolygonF &points,
+                             double widthMillimeters) {
+    if (points.isEmpty() || !std::isfinite(widthMillimeters))
         return QPainterPath();
     // The stroke is made in the calibrated frame, so that it is round in millimetres on an anisotropic layer.
-    const QTransform calibration = layer.directionalCalibrationTransform();
     bool invertible = false;
     QTransform undoCalibration = calibration.inverted(&invertible);
     if (!invertible)
@@ -96,8 +100,7 @@ QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
     QPainterPathStroker stroker;
     // An uncalibrated layer counts 10 pixels per millimetre (dividing by a tiny scale would widen the stroke
     // past the whole layer).
-    const double mmPerPixel = layer.millimetersPerPixel();
-    stroker.setWidth(trace.width_mm / (mmPerPixel > 0.0 ? mmPerPixel : 0.1));
+    stroker.setWidth(widthMillimeters / (millimetersPerPixel > 0.0 ? millimetersPerPixel : 0.1));
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return undoCalibration.map(stroker.createStroke(line));
@@ -198,13 +201,19 @@ std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad 
     return one.first();
 }
 
-QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance) {
+QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance,
+                                          QList<qsizetype> *padIndices) {
     QList<CopperContact> contacts;
-    for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+    const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+    for (qsizetype i = 0; i < pads.size(); ++i) {
+        const ComponentLibrary::FootprintPad &pad = pads.at(i);
+        const qsizetype before = contacts.size();
         appendCopperContact(contacts, footprintPadCopperPath(instance, pad), QStringLiteral("footprint"),
                             makeComponentPadId(instance.id, pad.id),
                             instance.reference_designator + QStringLiteral(" — площадка / pad ") + pad.pin_number,
                             QString(), false, false, QPointF(), 0.0, 0.0);
+        if (padIndices && contacts.size() > before)
+            padIndices->append(i);
     }
     return contacts;
 }

@@ -55,7 +55,10 @@ std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const
 std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via);
 std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace);
 std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad &pad);
-QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance);
+// With `padIndices`, the position of each contact's pad in the footprint's pads is appended there (a pad without
+// copper has no contact).
+QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance,
+                                          QList<qsizetype> *padIndices = nullptr);
 // The refusal of a component with a drilled pad (which is not modelled), or an empty text.
 QString drilledFootprintPadText(const ComponentLibrary::ComponentInstance &instance);
 
@@ -68,3 +71,6 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
 // its width (10 pixels per millimetre on an uncalibrated layer), round in millimetres also on an anisotropically
 // calibrated layer; empty without points.
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace);
+// The same from the layer's directional calibration and scale and the trace's points (tracePolygon) and width.
+QPainterPath traceStrokePath(const QTransform &calibration, double millimetersPerPixel, const QPolygonF &points,
+                             double widthMillimeters);

@@ -723,9 +723,9 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                     const LayerContacts::Entry &otherEntry = *other.entry;
                     if (!otherEntry.contact.bounds.intersects(circleBox) || !otherEntry.contact.bounds.intersects(box))
                         continue;
-                    if (!CopperGeometry::regionsIntersect(otherEntry.copper, circleRegion))
+                    if (!CopperGeometry::regionsIntersect(otherEntry.copper(), circleRegion))
                         continue;
-                    if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper)))
+                    if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper())))
                         input.notes.append(crossingNote + otherEntry.contact.label + QStringLiteral(" / ") +
                                            contact.label);
                 }
@@ -766,7 +766,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             break;
         case CutKind::GrownCopper:
             input.cut =
-                sameCut ? was->cut : CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
+                sameCut ? was->cut : CopperGeometry::grow(entry.copper(), input.cutSize, kFillFlatnessMillimeters);
             break;
         }
         // Named and boxed once: a plane passes thousands of cut-outs to its geometry on every fill.
@@ -913,7 +913,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             const bool unchangedAround = previousGeometry && base->contactsAsked && was && was->connected &&
                                          was->ownConnect &&
                                          changedGrid.candidates(grown(entry.contact.bounds, 1e-6)).isEmpty();
-            input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper);
+            input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper());
             if (input.noGeometricContact)
                 warnings.append(QStringLiteral("Нет контакта с заливкой / No geometric contact: ") +
                                 entry.contact.label);

@@ -45,7 +45,7 @@ void compareWithWhole(const Contacts &followed, const Contacts &whole, const Con
         QVERIFY2(x.passage == y.passage && x.passageClearance == y.passageClearance &&
                      x.isolatedFromPlanes == y.isolatedFromPlanes,
                  qPrintable(at));
-        QVERIFY2(a.at(i)->copper.rings == e.at(i)->copper.rings, qPrintable(at));
+        QVERIFY2(a.at(i)->copper().rings == e.at(i)->copper().rings, qPrintable(at));
         QVERIFY2(followed->rootNet(i) == whole->rootNet(i) && followed->rootConflict(i) == whole->rootConflict(i),
                  qPrintable(at));
         QVERIFY2(followed->root(i) == whole->root(i), qPrintable(at));

@@ -257,7 +257,7 @@ void TestCopperRealBoard::layerCollectionsAreTheContactLists() {
                 QVERIFY2(x.center == y.center && x.radius == y.radius && x.passage == y.passage &&
                              x.passageClearance == y.passageClearance && x.isolatedFromPlanes == y.isolatedFromPlanes,
                          qPrintable(where));
-                QVERIFY2(entries.at(i)->copper.rings ==
+                QVERIFY2(entries.at(i)->copper().rings ==
                              sharedRegionOfPath(y.copperPath, y.center, y.radius, kFillFlatnessMillimeters).rings,
                          qPrintable(where));
                 const quint64 serial = entries.at(i)->serial;
