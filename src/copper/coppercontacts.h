@@ -49,11 +49,19 @@ QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectIm
 // there). A physical VIA's contact on the layer from its recipe there and its MASTER VIA; on a broken one the error
 // text is set.
 const ThroughViaStackLayer *layerRecipe(const ViaLinking::Link &link, const QString &layerId);
+// A VIA's or a trace's contact is labelled with traceContactLabel or viaContactLabel of its id unless the label is left
+// out (for one who makes it from the key when it is read).
+enum class ContactLabel { Made, LeftOut };
 std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const ViaLinking::Link &link,
                                                 const ThroughViaStackLayer &recipe, const ProjectImage &masterLayer,
-                                                const CADVia &master, QString *error);
-std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via);
-std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace);
+                                                const CADVia &master, QString *error,
+                                                ContactLabel label = ContactLabel::Made);
+std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via,
+                                             ContactLabel label = ContactLabel::Made);
+std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace,
+                                          ContactLabel label = ContactLabel::Made);
+QString traceContactLabel(QStringView traceId);
+QString viaContactLabel(QStringView viaId); // the id of a plain VIA, or of a physical VIA's link
 std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad &pad);
 // With `padIndices`, the position of each contact's pad in the footprint's pads is appended there (a pad without
 // copper has no contact).

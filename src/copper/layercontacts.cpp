@@ -30,13 +30,12 @@ quint64 nextSerial() {
     return ++serial;
 }
 
-// The entry of a contact, its serial not given yet.
-std::shared_ptr<LayerContacts::Entry> unnumberedEntryOf(CopperContact contact) {
-    return std::make_shared<LayerContacts::Entry>(std::move(contact));
-}
+using LabelOfKey = LayerContacts::Entry::LabelOfKey;
 
-std::shared_ptr<LayerContacts::Entry> unnumberedEntryOf(const std::optional<CopperContact> &contact) {
-    return contact ? unnumberedEntryOf(*contact) : nullptr;
+// The entry of a contact, its serial not given yet.
+std::shared_ptr<LayerContacts::Entry> unnumberedEntryOf(const std::optional<CopperContact> &contact,
+                                                        LabelOfKey labelOfKey = LabelOfKey::None) {
+    return contact ? std::make_shared<LayerContacts::Entry>(*contact, labelOfKey) : nullptr;
 }
 
 std::shared_ptr<const LayerContacts::Entry> numbered(std::shared_ptr<LayerContacts::Entry> entry) {
@@ -45,8 +44,9 @@ std::shared_ptr<const LayerContacts::Entry> numbered(std::shared_ptr<LayerContac
     return entry;
 }
 
-std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperContact> &contact) {
-    return numbered(unnumberedEntryOf(contact));
+std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperContact> &contact,
+                                                    LabelOfKey labelOfKey = LabelOfKey::None) {
+    return numbered(unnumberedEntryOf(contact, labelOfKey));
 }
 
 // Whether two transforms hold the very same numbers (a copy of one maps every point exactly as the other).
@@ -444,16 +444,30 @@ private:
     qsizetype m_pad = 0;
 };
 
-LayerContacts::Entry::Entry(CopperContact madeContact) : contact(std::move(madeContact)) {
+LayerContacts::Entry::Entry(CopperContact madeContact, LabelOfKey labelOfKey)
+    : contact(std::move(madeContact)), m_labelOfKey(labelOfKey) {
     // A physical VIA's circle is the same on every layer of its board: held once.
     m_copper = CopperGeometry::sharedRegionOfPath(contact.copperPath, contact.center, contact.radius,
                                                   kFillFlatnessMillimeters);
     contact.copperPath = QPainterPath();
 }
 
-LayerContacts::Entry::Entry(CopperContact madeContact, std::shared_ptr<const Source> source)
-    : contact(std::move(madeContact)), m_source(std::move(source)) {
+LayerContacts::Entry::Entry(CopperContact madeContact, std::shared_ptr<const Source> source, LabelOfKey labelOfKey)
+    : contact(std::move(madeContact)), m_labelOfKey(labelOfKey), m_source(std::move(source)) {
     contact.copperPath = QPainterPath();
+}
+
+QString LayerContacts::Entry::label() const {
+    // The key is the kind, ':' and the id (makeContactOverrideKey).
+    switch (m_labelOfKey) {
+    case LabelOfKey::Trace:
+        return traceContactLabel(QStringView(contact.key).sliced(qsizetype(sizeof("trace:") - 1)));
+    case LabelOfKey::Via:
+        return viaContactLabel(QStringView(contact.key).sliced(qsizetype(sizeof("via:") - 1)));
+    case LabelOfKey::None:
+        break;
+    }
+    return contact.label;
 }
 
 const CopperGeometry::Region &LayerContacts::Entry::copper() const {
@@ -720,9 +734,10 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 pending.size(),
                 [&](qsizetype k) {
                     const Pending &p = pending.at(k);
-                    const std::optional<CopperContact> contact = physicalViaContact(
-                        layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master, &errors[size_t(k)]);
-                    made[size_t(k)] = unnumberedEntryOf(contact);
+                    const std::optional<CopperContact> contact =
+                        physicalViaContact(layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master,
+                                           &errors[size_t(k)], ContactLabel::LeftOut);
+                    made[size_t(k)] = unnumberedEntryOf(contact, LabelOfKey::Via);
                 },
                 16);
             madeLinks.reserve(pending.size());
@@ -794,8 +809,9 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             c.m_linkEntries[l] = std::move(made->entry);
             error = std::move(made->error);
         } else {
-            c.m_linkEntries[l] =
-                entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error));
+            c.m_linkEntries[l] = entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master,
+                                                            &error, ContactLabel::LeftOut),
+                                         LabelOfKey::Via);
         }
         fresh.links[size_t(l)] = 1;
         if (!error.isEmpty()) {
@@ -843,7 +859,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 c.m_viaEntries[v] = base->m_viaEntries.at(from);
                 taken.vias[size_t(from)] = 1;
             } else {
-                c.m_viaEntries[v] = entryOf(plainViaContact(layer, via));
+                c.m_viaEntries[v] = entryOf(plainViaContact(layer, via, ContactLabel::LeftOut), LabelOfKey::Via);
                 fresh.vias[size_t(v)] = 1;
             }
         }
@@ -946,10 +962,11 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         // A trace's copper is made when first read, from its points in the layer's frame.
         const auto traceEntry = [&](qsizetype t) -> std::shared_ptr<Entry> {
             const CADTrace &trace = c.m_traces.at(t);
-            std::optional<CopperContact> contact = traceContact(layer, trace);
+            std::optional<CopperContact> contact = traceContact(layer, trace, ContactLabel::LeftOut);
             if (!contact)
                 return nullptr;
-            return std::make_shared<Entry>(std::move(*contact), std::make_shared<const TraceCopper>(c.m_frame, trace));
+            return std::make_shared<Entry>(std::move(*contact), std::make_shared<const TraceCopper>(c.m_frame, trace),
+                                           LabelOfKey::Trace);
         };
         c.m_traceEntries = takeOrMake(c.m_traces, base ? base->m_traces : noTraces, &LayerContacts::m_traceEntries,
                                       taken.traces, fresh.traces, &c.m_keepsOrder, traceEntry);

@@ -36,21 +36,30 @@ public:
             virtual QPainterPath copperPath() const = 0;
         };
 
+        // A contact made without its label (ContactLabel::LeftOut), which label() makes from its key: a trace's or a
+        // VIA's.
+        enum class LabelOfKey : quint8 { None, Trace, Via };
+
         // Its copper flattened now.
-        explicit Entry(CopperContact madeContact);
+        explicit Entry(CopperContact madeContact, LabelOfKey labelOfKey = LabelOfKey::None);
         // Its copper flattened when first asked, from the source.
-        Entry(CopperContact madeContact, std::shared_ptr<const Source> source);
+        Entry(CopperContact madeContact, std::shared_ptr<const Source> source,
+              LabelOfKey labelOfKey = LabelOfKey::None);
         Entry(const Entry &) = delete;
         Entry &operator=(const Entry &) = delete;
 
         // The contact's copper flattened: made on the first call where the entry was made without it, from any
         // thread; exactly what flattening the contact's copper path gives.
         const CopperGeometry::Region &copper() const;
+        // The contact's label (made from its key where it was left out).
+        QString label() const;
 
-        CopperContact contact; // its copper path left out: copper() is its flattened form
-        quint64 serial = 0;    // unique for the run: an entry made anew has a new one
+        // Its copper path left out (copper() is its flattened form), and its label where label() makes it.
+        CopperContact contact;
+        quint64 serial = 0; // unique for the run: an entry made anew has a new one
 
     private:
+        LabelOfKey m_labelOfKey = LabelOfKey::None;
         // A board's thousands of traces and pads are collected ahead for layers no plane may ever read: their copper,
         // the larger part of an entry, is made when a fill (or the touching of nets) first reads it.
         mutable std::once_flag m_copperMade;

@@ -710,7 +710,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             input.cutSize = passageCutRadius(contact, u);
             if (input.mode == ContactMode::Connect)
                 input.notes.append(QStringLiteral("Проходная VIA остаётся изолированной / Passage isolation: ") +
-                                   contact.label);
+                                   entry.label());
             const bool unchanged = crossesNothingStill(was, contact, input.cutSize);
             const QPainterPath circle = unchanged ? QPainterPath() : circlePolygonPath(contact.center, input.cutSize);
             const QRectF circleBox = circle.boundingRect();
@@ -726,8 +726,8 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                     if (!CopperGeometry::regionsIntersect(otherEntry.copper(), circleRegion))
                         continue;
                     if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper())))
-                        input.notes.append(crossingNote + otherEntry.contact.label + QStringLiteral(" / ") +
-                                           contact.label);
+                        input.notes.append(crossingNote + otherEntry.label() + QStringLiteral(" / ") +
+                                           entry.label());
                 }
             }
         } else {
@@ -736,7 +736,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 if (input.mode == ContactMode::Connect)
                     input.notes.append(
                         QStringLiteral("Изоляция VIA имеет приоритет / VIA isolation overrides Connect: ") +
-                        contact.label);
+                        entry.label());
             } else if (input.mode == ContactMode::Connect) {
                 joined = true;
             } else if (input.mode == ContactMode::Auto) {
@@ -750,7 +750,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 }
             } else if (!input.rootNet.isEmpty() && !groupNet.isEmpty() && input.rootNet != groupNet) {
                 input.notes.append(QStringLiteral("Ручной контакт с другой цепью / Manual net conflict: ") +
-                                   contact.label);
+                                   entry.label());
             }
         }
         // The cut-out of the same contact with the same measures is the very region it was.
@@ -916,7 +916,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper());
             if (input.noGeometricContact)
                 warnings.append(QStringLiteral("Нет контакта с заливкой / No geometric contact: ") +
-                                entry.contact.label);
+                                entry.label());
         }
         cache->contactsAsked = true;
         warnings.removeDuplicates();
