@@ -79,11 +79,15 @@ QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectIm
 }
 
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
-    const QPolygonF points = tracePolygon(trace);
-    if (points.isEmpty() || !std::isfinite(trace.width_mm))
+    return traceStrokePath(layer.directionalCalibrationTransform(), layer.millimetersPerPixel(), tracePolygon(trace),
+                           trace.width_mm);
+}
+
+QPainterPath traceStrokePath(const QTransform &calibration, double millimetersPerPixel, const QPolygonF &points,
+                             double widthMillimeters) {
+    if (points.isEmpty() || !std::isfinite(widthMillimeters))
         return QPainterPath();
     // The stroke is made in the calibrated frame, so that it is round in millimetres on an anisotropic layer.
-    const QTransform calibration = layer.directionalCalibrationTransform();
     bool invertible = false;
     QTransform undoCalibration = calibration.inverted(&invertible);
     if (!invertible)
@@ -96,8 +100,7 @@ QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace) {
     QPainterPathStroker stroker;
     // An uncalibrated layer counts 10 pixels per millimetre (dividing by a tiny scale would widen the stroke
     // past the whole layer).
-    const double mmPerPixel = layer.millimetersPerPixel();
-    stroker.setWidth(trace.width_mm / (mmPerPixel > 0.0 ? mmPerPixel : 0.1));
+    stroker.setWidth(widthMillimeters / (millimetersPerPixel > 0.0 ? millimetersPerPixel : 0.1));
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return undoCalibration.map(stroker.createStroke(line));
@@ -132,9 +135,29 @@ const ThroughViaStackLayer *layerRecipe(const ViaLinking::Link &link, const QStr
     return nullptr;
 }
 
+namespace {
+
+QString wordsAndId(const QString &words, QStringView id) {
+    QString label;
+    label.reserve(words.size() + id.size());
+    label.append(words);
+    label.append(id);
+    return label;
+}
+
+} // namespace
+
+QString traceContactLabel(QStringView traceId) {
+    return wordsAndId(QStringLiteral("Трасса / Trace "), traceId);
+}
+
+QString viaContactLabel(QStringView viaId) {
+    return wordsAndId(QStringLiteral("VIA "), viaId);
+}
+
 std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const ViaLinking::Link &link,
                                                 const ThroughViaStackLayer &recipe, const ProjectImage &masterLayer,
-                                                const CADVia &master, QString *error) {
+                                                const CADVia &master, QString *error, ContactLabel label) {
     bool inverseInvertible = false;
     const QTransform inverseSync = layer.synchronizationTransform().inverted(&inverseInvertible);
     if (!inverseInvertible) {
@@ -152,14 +175,14 @@ std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const
     const ThroughViaStack &stack = *link.through_stack;
     QList<CopperContact> one;
     appendCopperContact(one, circlePath(center, radius), QStringLiteral("via"), link.id,
-                        QStringLiteral("VIA ") + link.id, stack.confirmed_net, recipe.isolate_from_planes, passage,
-                        center, radius, stack.passage_clearance_mm);
+                        label == ContactLabel::Made ? viaContactLabel(link.id) : QString(), stack.confirmed_net,
+                        recipe.isolate_from_planes, passage, center, radius, stack.passage_clearance_mm);
     if (one.isEmpty())
         return std::nullopt;
     return one.first();
 }
 
-std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via) {
+std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via, ContactLabel label) {
     if (!std::isfinite(via.radius_px))
         return std::nullopt; // an unusable radius draws no copper
     const QTransform pixelToMm = layer.pixelToMillimeterTransform();
@@ -168,20 +191,22 @@ std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CA
     circle.addEllipse(QPointF(0.0, 0.0), via.radius_px, via.radius_px);
     const QPainterPath copper = (inverseCalibrationWithOffset(layer, pixelCenter) * pixelToMm).map(circle);
     QList<CopperContact> one;
-    appendCopperContact(one, copper, QStringLiteral("via"), via.id, QStringLiteral("VIA ") + via.id, QString(), false,
-                        false, pixelToMm.map(pixelCenter), via.radius_px * layer.millimetersPerPixel(), 0.0);
+    appendCopperContact(one, copper, QStringLiteral("via"), via.id,
+                        label == ContactLabel::Made ? viaContactLabel(via.id) : QString(), QString(), false, false,
+                        pixelToMm.map(pixelCenter), via.radius_px * layer.millimetersPerPixel(), 0.0);
     if (one.isEmpty())
         return std::nullopt;
     return one.first();
 }
 
-std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace) {
+std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace, ContactLabel label) {
     if (trace.unfinished)
         return std::nullopt;
     QList<CopperContact> one;
     appendCopperContact(one, layer.pixelToMillimeterTransform().map(traceStrokePath(layer, trace)),
-                        QStringLiteral("trace"), trace.id, QStringLiteral("Трасса / Trace ") + trace.id, QString(),
-                        false, false, QPointF(), 0.0, 0.0);
+                        QStringLiteral("trace"), trace.id,
+                        label == ContactLabel::Made ? traceContactLabel(trace.id) : QString(), QString(), false, false,
+                        QPointF(), 0.0, 0.0);
     if (one.isEmpty())
         return std::nullopt;
     return one.first();
@@ -198,13 +223,19 @@ std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad 
     return one.first();
 }
 
-QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance) {
+QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance,
+                                          QList<qsizetype> *padIndices) {
     QList<CopperContact> contacts;
-    for (const ComponentLibrary::FootprintPad &pad : instance.definition_snapshot.footprint.pads) {
+    const QList<ComponentLibrary::FootprintPad> &pads = instance.definition_snapshot.footprint.pads;
+    for (qsizetype i = 0; i < pads.size(); ++i) {
+        const ComponentLibrary::FootprintPad &pad = pads.at(i);
+        const qsizetype before = contacts.size();
         appendCopperContact(contacts, footprintPadCopperPath(instance, pad), QStringLiteral("footprint"),
                             makeComponentPadId(instance.id, pad.id),
                             instance.reference_designator + QStringLiteral(" — площадка / pad ") + pad.pin_number,
                             QString(), false, false, QPointF(), 0.0, 0.0);
+        if (padIndices && contacts.size() > before)
+            padIndices->append(i);
     }
     return contacts;
 }

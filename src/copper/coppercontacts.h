@@ -49,13 +49,24 @@ QSet<QString> viasLinkedToLayer(const ProjectImage &layer, const QList<ProjectIm
 // there). A physical VIA's contact on the layer from its recipe there and its MASTER VIA; on a broken one the error
 // text is set.
 const ThroughViaStackLayer *layerRecipe(const ViaLinking::Link &link, const QString &layerId);
+// A VIA's or a trace's contact is labelled with traceContactLabel or viaContactLabel of its id unless the label is left
+// out (for one who makes it from the key when it is read).
+enum class ContactLabel { Made, LeftOut };
 std::optional<CopperContact> physicalViaContact(const ProjectImage &layer, const ViaLinking::Link &link,
                                                 const ThroughViaStackLayer &recipe, const ProjectImage &masterLayer,
-                                                const CADVia &master, QString *error);
-std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via);
-std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace);
+                                                const CADVia &master, QString *error,
+                                                ContactLabel label = ContactLabel::Made);
+std::optional<CopperContact> plainViaContact(const ProjectImage &layer, const CADVia &via,
+                                             ContactLabel label = ContactLabel::Made);
+std::optional<CopperContact> traceContact(const ProjectImage &layer, const CADTrace &trace,
+                                          ContactLabel label = ContactLabel::Made);
+QString traceContactLabel(QStringView traceId);
+QString viaContactLabel(QStringView viaId); // the id of a plain VIA, or of a physical VIA's link
 std::optional<CopperContact> padContact(const ProjectImage &layer, const CADPad &pad);
-QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance);
+// With `padIndices`, the position of each contact's pad in the footprint's pads is appended there (a pad without
+// copper has no contact).
+QList<CopperContact> footprintPadContacts(const ComponentLibrary::ComponentInstance &instance,
+                                          QList<qsizetype> *padIndices = nullptr);
 // The refusal of a component with a drilled pad (which is not modelled), or an empty text.
 QString drilledFootprintPadText(const ComponentLibrary::ComponentInstance &instance);
 
@@ -68,3 +79,6 @@ void appendCopperContact(QList<CopperContact> &contacts, const QPainterPath &cop
 // its width (10 pixels per millimetre on an uncalibrated layer), round in millimetres also on an anisotropically
 // calibrated layer; empty without points.
 QPainterPath traceStrokePath(const ProjectImage &layer, const CADTrace &trace);
+// The same from the layer's directional calibration and scale and the trace's points (tracePolygon) and width.
+QPainterPath traceStrokePath(const QTransform &calibration, double millimetersPerPixel, const QPolygonF &points,
+                             double widthMillimeters);

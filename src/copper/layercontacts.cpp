@@ -2,6 +2,7 @@
 
 #include "coppergeometrycache.h"
 #include "copperlayerhelpers.h"
+#include "footprintpadgeometry.h"
 #include "listchange.h"
 #include "perftrace.h"
 #include "releaseonpool.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <numeric>
@@ -28,25 +30,30 @@ quint64 nextSerial() {
     return ++serial;
 }
 
+using LabelOfKey = LayerContacts::Entry::LabelOfKey;
+
 // The entry of a contact, its serial not given yet.
-std::shared_ptr<LayerContacts::Entry> unnumberedEntryOf(CopperContact contact) {
-    auto entry = std::make_shared<LayerContacts::Entry>();
-    // A physical VIA's circle is the same on every layer of its board: held once.
-    entry->copper = CopperGeometry::sharedRegionOfPath(contact.copperPath, contact.center, contact.radius,
-                                                       kFillFlatnessMillimeters);
-    contact.copperPath = QPainterPath();
-    entry->contact = std::move(contact);
+std::shared_ptr<LayerContacts::Entry> unnumberedEntryOf(const std::optional<CopperContact> &contact,
+                                                        LabelOfKey labelOfKey = LabelOfKey::None) {
+    return contact ? std::make_shared<LayerContacts::Entry>(*contact, labelOfKey) : nullptr;
+}
+
+std::shared_ptr<const LayerContacts::Entry> numbered(std::shared_ptr<LayerContacts::Entry> entry) {
+    if (entry)
+        entry->serial = nextSerial();
     return entry;
 }
 
-std::shared_ptr<const LayerContacts::Entry> entryOf(CopperContact contact) {
-    std::shared_ptr<LayerContacts::Entry> entry = unnumberedEntryOf(std::move(contact));
-    entry->serial = nextSerial();
-    return entry;
+std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperContact> &contact,
+                                                    LabelOfKey labelOfKey = LabelOfKey::None) {
+    return numbered(unnumberedEntryOf(contact, labelOfKey));
 }
 
-std::shared_ptr<const LayerContacts::Entry> entryOf(const std::optional<CopperContact> &contact) {
-    return contact ? entryOf(*contact) : nullptr;
+// Whether two transforms hold the very same numbers (a copy of one maps every point exactly as the other).
+bool sameBits(const QTransform &a, const QTransform &b) {
+    const double x[] = {a.m11(), a.m12(), a.m13(), a.m21(), a.m22(), a.m23(), a.m31(), a.m32(), a.m33()};
+    const double y[] = {b.m11(), b.m12(), b.m13(), b.m21(), b.m22(), b.m23(), b.m31(), b.m32(), b.m33()};
+    return std::memcmp(x, y, sizeof(x)) == 0;
 }
 
 // Entries are copied by the thousand from one collection into the next, and each copy of a shared pointer waits for
@@ -68,26 +75,18 @@ constexpr qsizetype kEntriesMadeSideBySide = 256;
 // The same for placed components, each of several pads.
 constexpr qsizetype kComponentsMadeSideBySide = 32;
 
-// The entries of the contacts contactOf(i) of the positions given, side by side, numbered afterwards in the order of
-// the positions (as entryOf one after another numbers them). Null where there is no contact.
-template <typename ContactOf>
+// The entries makeEntry(i) (unnumbered) of the positions given, side by side, numbered afterwards in the order of the
+// positions (as numbering them one after another does). Null where there is no contact.
+template <typename MakeEntry>
 std::vector<std::shared_ptr<const LayerContacts::Entry>> entriesMadeSideBySide(const QList<qsizetype> &positions,
-                                                                               const ContactOf &contactOf) {
+                                                                               const MakeEntry &makeEntry) {
     std::vector<std::shared_ptr<LayerContacts::Entry>> made(size_t(positions.size()));
     constexpr qsizetype kRun = 32;
     SideBySide::forEach(
-        positions.size(),
-        [&](qsizetype k) {
-            if (std::optional<CopperContact> contact = contactOf(positions.at(k)))
-                made[size_t(k)] = unnumberedEntryOf(std::move(*contact));
-        },
-        kRun);
+        positions.size(), [&](qsizetype k) { made[size_t(k)] = makeEntry(positions.at(k)); }, kRun);
     std::vector<std::shared_ptr<const LayerContacts::Entry>> entries(made.size());
-    for (size_t k = 0; k < made.size(); ++k) {
-        if (made[k])
-            made[k]->serial = nextSerial();
-        entries[k] = std::move(made[k]);
-    }
+    for (size_t k = 0; k < made.size(); ++k)
+        entries[k] = numbered(std::move(made[k]));
     return entries;
 }
 
@@ -395,6 +394,93 @@ QList<qsizetype> unchangedLinkPositions(const QList<ViaLinking::Link> &before, c
 
 } // namespace
 
+// The frame of the layer that the copper of its traces is made in.
+struct LayerContacts::Frame {
+    QTransform toMillimeters; // pixelToMillimeterTransform
+    QTransform calibration;   // directionalCalibrationTransform
+    double millimetersPerPixel = 0.0;
+
+    explicit Frame(const ProjectImage &layer)
+        : toMillimeters(layer.pixelToMillimeterTransform()), calibration(layer.directionalCalibrationTransform()),
+          millimetersPerPixel(layer.millimetersPerPixel()) {
+        // A transform works out its kind when first used and keeps it: done here, so that the copper of several
+        // entries made at once on several threads only reads the frame.
+        (void)toMillimeters.type();
+        (void)calibration.type();
+    }
+    bool sameAs(const Frame &other) const {
+        return sameBits(toMillimeters, other.toMillimeters) && sameBits(calibration, other.calibration) &&
+               std::memcmp(&millimetersPerPixel, &other.millimetersPerPixel, sizeof(double)) == 0;
+    }
+};
+
+// A trace's copper as traceContact makes it: its points stroked in the layer's frame, in millimetres.
+class LayerContacts::TraceCopper final : public Entry::Source {
+public:
+    TraceCopper(std::shared_ptr<const Frame> frame, const CADTrace &trace)
+        : m_frame(std::move(frame)), m_points(tracePolygon(trace)), m_widthMillimeters(trace.width_mm) {}
+    QPainterPath copperPath() const override {
+        return m_frame->toMillimeters.map(
+            traceStrokePath(m_frame->calibration, m_frame->millimetersPerPixel, m_points, m_widthMillimeters));
+    }
+
+private:
+    std::shared_ptr<const Frame> m_frame;
+    QPolygonF m_points;
+    double m_widthMillimeters = 0.0;
+};
+
+// A pad's copper as footprintPadContacts makes it, from the placed component (shared by the entries of its pads).
+class LayerContacts::FootprintPadCopper final : public Entry::Source {
+public:
+    FootprintPadCopper(std::shared_ptr<const ComponentLibrary::ComponentInstance> instance, qsizetype pad)
+        : m_instance(std::move(instance)), m_pad(pad) {}
+    QPainterPath copperPath() const override {
+        return footprintPadCopperPath(*m_instance, m_instance->definition_snapshot.footprint.pads.at(m_pad));
+    }
+
+private:
+    std::shared_ptr<const ComponentLibrary::ComponentInstance> m_instance;
+    qsizetype m_pad = 0;
+};
+
+LayerContacts::Entry::Entry(CopperContact madeContact, LabelOfKey labelOfKey)
+    : contact(std::move(madeContact)), m_labelOfKey(labelOfKey) {
+    // A physical VIA's circle is the same on every layer of its board: held once.
+    m_copper = CopperGeometry::sharedRegionOfPath(contact.copperPath, contact.center, contact.radius,
+                                                  kFillFlatnessMillimeters);
+    contact.copperPath = QPainterPath();
+}
+
+LayerContacts::Entry::Entry(CopperContact madeContact, std::shared_ptr<const Source> source, LabelOfKey labelOfKey)
+    : contact(std::move(madeContact)), m_labelOfKey(labelOfKey), m_source(std::move(source)) {
+    contact.copperPath = QPainterPath();
+}
+
+QString LayerContacts::Entry::label() const {
+    // The key is the kind, ':' and the id (makeContactOverrideKey).
+    switch (m_labelOfKey) {
+    case LabelOfKey::Trace:
+        return traceContactLabel(QStringView(contact.key).sliced(qsizetype(sizeof("trace:") - 1)));
+    case LabelOfKey::Via:
+        return viaContactLabel(QStringView(contact.key).sliced(qsizetype(sizeof("via:") - 1)));
+    case LabelOfKey::None:
+        break;
+    }
+    return contact.label;
+}
+
+const CopperGeometry::Region &LayerContacts::Entry::copper() const {
+    std::call_once(m_copperMade, [this] {
+        if (!m_source)
+            return;
+        m_copper = CopperGeometry::sharedRegionOfPath(m_source->copperPath(), contact.center, contact.radius,
+                                                      kFillFlatnessMillimeters);
+        m_source.reset();
+    });
+    return m_copper;
+}
+
 void LayerContacts::FollowedIds::settle() {
     constexpr qsizetype kMostApart = 64;
     if (m_joined.size() + m_left.size() <= kMostApart)
@@ -476,6 +562,11 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                  base->m_millimetersPerPixel != c.m_millimetersPerPixel || base->m_toMillimeters != c.m_toMillimeters ||
                  base->m_calibration != c.m_calibration || base->m_synchronization != c.m_synchronization))
         base = nullptr;
+    // The entries made here make their copper in the layer's frame: the base's where it is the very same.
+    {
+        auto frame = std::make_shared<const Frame>(layer);
+        c.m_frame = base && base->m_frame && base->m_frame->sameAs(*frame) ? base->m_frame : std::move(frame);
+    }
     const QString &layerId = c.m_layerId;
     const QString &group = c.m_group;
     // Which of the base's entries are taken over, per source list: the others are gone.
@@ -643,18 +734,16 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 pending.size(),
                 [&](qsizetype k) {
                     const Pending &p = pending.at(k);
-                    const std::optional<CopperContact> contact = physicalViaContact(
-                        layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master, &errors[size_t(k)]);
-                    if (contact)
-                        made[size_t(k)] = unnumberedEntryOf(*contact);
+                    const std::optional<CopperContact> contact =
+                        physicalViaContact(layer, viaLinks.at(p.link), *p.recipe, layers.at(p.masterIndex), *p.master,
+                                           &errors[size_t(k)], ContactLabel::LeftOut);
+                    made[size_t(k)] = unnumberedEntryOf(contact, LabelOfKey::Via);
                 },
                 16);
             madeLinks.reserve(pending.size());
-            for (qsizetype k = 0; k < pending.size(); ++k) {
-                if (made[size_t(k)])
-                    made[size_t(k)]->serial = nextSerial();
-                madeLinks.insert(pending.at(k).link, {std::move(made[size_t(k)]), std::move(errors[size_t(k)])});
-            }
+            for (qsizetype k = 0; k < pending.size(); ++k)
+                madeLinks.insert(pending.at(k).link,
+                                 {numbered(std::move(made[size_t(k)])), std::move(errors[size_t(k)])});
         }
     }
     QString lastMasterId;
@@ -720,8 +809,9 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             c.m_linkEntries[l] = std::move(made->entry);
             error = std::move(made->error);
         } else {
-            c.m_linkEntries[l] =
-                entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master, &error));
+            c.m_linkEntries[l] = entryOf(physicalViaContact(layer, link, *recipe, layers.at(masterIndex), *master,
+                                                            &error, ContactLabel::LeftOut),
+                                         LabelOfKey::Via);
         }
         fresh.links[size_t(l)] = 1;
         if (!error.isEmpty()) {
@@ -769,7 +859,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                 c.m_viaEntries[v] = base->m_viaEntries.at(from);
                 taken.vias[size_t(from)] = 1;
             } else {
-                c.m_viaEntries[v] = entryOf(plainViaContact(layer, via));
+                c.m_viaEntries[v] = entryOf(plainViaContact(layer, via, ContactLabel::LeftOut), LabelOfKey::Via);
                 fresh.vias[size_t(v)] = 1;
             }
         }
@@ -859,7 +949,7 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
             }
             if (toMake.size() < kEntriesMadeSideBySide) {
                 for (const qsizetype i : std::as_const(toMake))
-                    entries[i] = entryOf(make(i));
+                    entries[i] = numbered(make(i));
             } else {
                 std::vector<std::shared_ptr<const Entry>> madeEntries = entriesMadeSideBySide(toMake, make);
                 for (qsizetype k = 0; k < toMake.size(); ++k)
@@ -869,12 +959,20 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
         };
         static const QList<CADTrace> noTraces;
         static const QList<CADPad> noPads;
+        // A trace's copper is made when first read, from its points in the layer's frame.
+        const auto traceEntry = [&](qsizetype t) -> std::shared_ptr<Entry> {
+            const CADTrace &trace = c.m_traces.at(t);
+            std::optional<CopperContact> contact = traceContact(layer, trace, ContactLabel::LeftOut);
+            if (!contact)
+                return nullptr;
+            return std::make_shared<Entry>(std::move(*contact), std::make_shared<const TraceCopper>(c.m_frame, trace),
+                                           LabelOfKey::Trace);
+        };
         c.m_traceEntries = takeOrMake(c.m_traces, base ? base->m_traces : noTraces, &LayerContacts::m_traceEntries,
-                                      taken.traces, fresh.traces, &c.m_keepsOrder,
-                                      [&](qsizetype t) { return traceContact(layer, c.m_traces.at(t)); });
-        c.m_padEntries =
-            takeOrMake(c.m_pads, base ? base->m_pads : noPads, &LayerContacts::m_padEntries, taken.pads, fresh.pads,
-                       &c.m_keepsOrder, [&](qsizetype p) { return padContact(layer, c.m_pads.at(p)); });
+                                      taken.traces, fresh.traces, &c.m_keepsOrder, traceEntry);
+        c.m_padEntries = takeOrMake(c.m_pads, base ? base->m_pads : noPads, &LayerContacts::m_padEntries, taken.pads,
+                                    fresh.pads, &c.m_keepsOrder,
+                                    [&](qsizetype p) { return unnumberedEntryOf(padContact(layer, c.m_pads.at(p))); });
 
         // 8. Pads of placed components; a drilled pad anywhere is not modelled.
         if (instances) {
@@ -904,21 +1002,30 @@ std::shared_ptr<const LayerContacts> LayerContacts::collect(const ProjectImage &
                     fresh.instances[size_t(k)] = 1;
                 }
             }
+            // A pad's copper is made when first read, from the component (a copy shared by its pads' entries).
+            const auto padEntries = [](const ComponentLibrary::ComponentInstance &instance) {
+                QList<qsizetype> padIndices;
+                QList<CopperContact> contacts = footprintPadContacts(instance, &padIndices);
+                QList<std::shared_ptr<Entry>> made;
+                if (contacts.isEmpty())
+                    return made;
+                const auto held = std::make_shared<const ComponentLibrary::ComponentInstance>(instance);
+                made.reserve(contacts.size());
+                for (qsizetype p = 0; p < contacts.size(); ++p)
+                    made.append(std::make_shared<Entry>(
+                        std::move(contacts[p]), std::make_shared<const FootprintPadCopper>(held, padIndices.at(p))));
+                return made;
+            };
             if (c.m_error.isEmpty() && toMake.size() < kComponentsMadeSideBySide) {
                 for (const qsizetype k : std::as_const(toMake)) {
-                    for (const CopperContact &contact : footprintPadContacts(instances->at(k)))
-                        c.m_instanceEntries[k].append(entryOf(contact));
+                    for (std::shared_ptr<Entry> &entry : padEntries(instances->at(k)))
+                        c.m_instanceEntries[k].append(numbered(std::move(entry)));
                 }
             } else if (c.m_error.isEmpty()) {
                 // Each component's pads side by side, numbered afterwards in the components' and their pads' order.
                 std::vector<QList<std::shared_ptr<LayerContacts::Entry>>> made(size_t(toMake.size()));
                 SideBySide::forEach(
-                    toMake.size(),
-                    [&](qsizetype m) {
-                        for (const CopperContact &contact : footprintPadContacts(instances->at(toMake.at(m))))
-                            made[size_t(m)].append(unnumberedEntryOf(contact));
-                    },
-                    8);
+                    toMake.size(), [&](qsizetype m) { made[size_t(m)] = padEntries(instances->at(toMake.at(m))); }, 8);
                 for (qsizetype m = 0; m < toMake.size(); ++m) {
                     QList<std::shared_ptr<const Entry>> &entries = c.m_instanceEntries[toMake.at(m)];
                     for (std::shared_ptr<LayerContacts::Entry> &entry : made[size_t(m)]) {
@@ -1246,13 +1353,16 @@ void LayerContacts::analyse() {
     // that the fills read.
     if (!m_carriesNets)
         return;
+    // The touching of contacts reads their copper: what is not made yet is made side by side first.
+    SideBySide::forEach(
+        m_entries.size(), [this](qsizetype i) { (void)m_entries.at(i)->copper(); }, 64);
     QList<const CopperContact *> contacts;
     QList<const CopperGeometry::Region *> copper;
     contacts.reserve(m_entries.size());
     copper.reserve(m_entries.size());
     for (const std::shared_ptr<const Entry> &entry : std::as_const(m_entries)) {
         contacts.append(&entry->contact);
-        copper.append(&entry->copper);
+        copper.append(&entry->copper());
     }
     TouchingContacts joined = joinTouchingContacts(contacts, copper);
     m_root = std::move(joined.root);

@@ -26,10 +26,45 @@ class UniformGrid;
 // copy of them share it, from any thread.
 class LayerContacts {
 public:
-    struct Entry {
-        CopperContact contact; // its copper path left out: `copper` is its flattened form
-        CopperGeometry::Region copper;
+    class Entry {
+    public:
+        // Where a contact's copper is made from again: the trace or pad it is the copper of, in its layer's frame.
+        class Source {
+        public:
+            virtual ~Source() = default;
+            // Exactly the copper path the contact was made with.
+            virtual QPainterPath copperPath() const = 0;
+        };
+
+        // A contact made without its label (ContactLabel::LeftOut), which label() makes from its key: a trace's or a
+        // VIA's.
+        enum class LabelOfKey : quint8 { None, Trace, Via };
+
+        // Its copper flattened now.
+        explicit Entry(CopperContact madeContact, LabelOfKey labelOfKey = LabelOfKey::None);
+        // Its copper flattened when first asked, from the source.
+        Entry(CopperContact madeContact, std::shared_ptr<const Source> source,
+              LabelOfKey labelOfKey = LabelOfKey::None);
+        Entry(const Entry &) = delete;
+        Entry &operator=(const Entry &) = delete;
+
+        // The contact's copper flattened: made on the first call where the entry was made without it, from any
+        // thread; exactly what flattening the contact's copper path gives.
+        const CopperGeometry::Region &copper() const;
+        // The contact's label (made from its key where it was left out).
+        QString label() const;
+
+        // Its copper path left out (copper() is its flattened form), and its label where label() makes it.
+        CopperContact contact;
         quint64 serial = 0; // unique for the run: an entry made anew has a new one
+
+    private:
+        LabelOfKey m_labelOfKey = LabelOfKey::None;
+        // A board's thousands of traces and pads are collected ahead for layers no plane may ever read: their copper,
+        // the larger part of an entry, is made when a fill (or the touching of nets) first reads it.
+        mutable std::once_flag m_copperMade;
+        mutable std::shared_ptr<const Source> m_source; // null once the copper is made
+        mutable CopperGeometry::Region m_copper;
     };
 
     static std::shared_ptr<const LayerContacts> collect(const ProjectImage &layer, const QList<ProjectImage> &layers,
@@ -129,6 +164,10 @@ private:
         QList<CADVia> vias;
     };
 
+    struct Frame;
+    class TraceCopper;
+    class FootprintPadCopper;
+
     void analyse();
     void index();
 
@@ -157,9 +196,10 @@ private:
     QList<ViaLinking::Link> m_links;
     bool m_hasInstances = false;
     QList<ComponentLibrary::ComponentInstance> m_instances;
-    QList<OtherLayer> m_others; // every layer of the list, in order
-    FollowedIds m_physical;     // the physical VIAs of the board
-    QSet<QString> m_covered;    // layer id U+001F VIA id of the VIAs linked here without a through stack
+    QList<OtherLayer> m_others;           // every layer of the list, in order
+    std::shared_ptr<const Frame> m_frame; // the layer's frame, which the entries made here make their copper in
+    FollowedIds m_physical;               // the physical VIAs of the board
+    QSet<QString> m_covered;              // layer id U+001F VIA id of the VIAs linked here without a through stack
 
     // Per source object, its contacts (null where it has none).
     QList<std::shared_ptr<const Entry>> m_linkEntries;            // per link

@@ -710,7 +710,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             input.cutSize = passageCutRadius(contact, u);
             if (input.mode == ContactMode::Connect)
                 input.notes.append(QStringLiteral("Проходная VIA остаётся изолированной / Passage isolation: ") +
-                                   contact.label);
+                                   entry.label());
             const bool unchanged = crossesNothingStill(was, contact, input.cutSize);
             const QPainterPath circle = unchanged ? QPainterPath() : circlePolygonPath(contact.center, input.cutSize);
             const QRectF circleBox = circle.boundingRect();
@@ -723,11 +723,11 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                     const LayerContacts::Entry &otherEntry = *other.entry;
                     if (!otherEntry.contact.bounds.intersects(circleBox) || !otherEntry.contact.bounds.intersects(box))
                         continue;
-                    if (!CopperGeometry::regionsIntersect(otherEntry.copper, circleRegion))
+                    if (!CopperGeometry::regionsIntersect(otherEntry.copper(), circleRegion))
                         continue;
-                    if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper)))
-                        input.notes.append(crossingNote + otherEntry.contact.label + QStringLiteral(" / ") +
-                                           contact.label);
+                    if (outlineIndex.intersects(CopperGeometry::intersect(circleRegion, otherEntry.copper())))
+                        input.notes.append(crossingNote + otherEntry.label() + QStringLiteral(" / ") +
+                                           entry.label());
                 }
             }
         } else {
@@ -736,7 +736,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 if (input.mode == ContactMode::Connect)
                     input.notes.append(
                         QStringLiteral("Изоляция VIA имеет приоритет / VIA isolation overrides Connect: ") +
-                        contact.label);
+                        entry.label());
             } else if (input.mode == ContactMode::Connect) {
                 joined = true;
             } else if (input.mode == ContactMode::Auto) {
@@ -750,7 +750,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 }
             } else if (!input.rootNet.isEmpty() && !groupNet.isEmpty() && input.rootNet != groupNet) {
                 input.notes.append(QStringLiteral("Ручной контакт с другой цепью / Manual net conflict: ") +
-                                   contact.label);
+                                   entry.label());
             }
         }
         // The cut-out of the same contact with the same measures is the very region it was.
@@ -766,7 +766,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             break;
         case CutKind::GrownCopper:
             input.cut =
-                sameCut ? was->cut : CopperGeometry::grow(entry.copper, input.cutSize, kFillFlatnessMillimeters);
+                sameCut ? was->cut : CopperGeometry::grow(entry.copper(), input.cutSize, kFillFlatnessMillimeters);
             break;
         }
         // Named and boxed once: a plane passes thousands of cut-outs to its geometry on every fill.
@@ -913,10 +913,10 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
             const bool unchangedAround = previousGeometry && base->contactsAsked && was && was->connected &&
                                          was->ownConnect &&
                                          changedGrid.candidates(grown(entry.contact.bounds, 1e-6)).isEmpty();
-            input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper);
+            input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper());
             if (input.noGeometricContact)
                 warnings.append(QStringLiteral("Нет контакта с заливкой / No geometric contact: ") +
-                                entry.contact.label);
+                                entry.label());
         }
         cache->contactsAsked = true;
         warnings.removeDuplicates();

@@ -452,7 +452,7 @@ void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
         QCOMPARE(a.contact.key, f.contact.key);
         QCOMPARE(a.contact.bounds, f.contact.bounds);
         QCOMPARE(a.contact.passage, f.contact.passage);
-        QCOMPARE(a.copper.rings, f.copper.rings);
+        QCOMPARE(a.copper().rings, f.copper().rings);
         QCOMPARE(after->rootNet(int(i)), fresh->rootNet(int(i)));
     }
 }

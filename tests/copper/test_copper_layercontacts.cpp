@@ -40,12 +40,12 @@ void compareWithWhole(const Contacts &followed, const Contacts &whole, const Con
     for (int i = 0; i < int(e.size()); ++i) {
         const CopperContact &x = a.at(i)->contact, &y = e.at(i)->contact;
         const QString at = where + QStringLiteral(" / %1 %2").arg(i).arg(y.key);
-        QVERIFY2(x.key == y.key && x.label == y.label && x.net == y.net, qPrintable(at));
+        QVERIFY2(x.key == y.key && a.at(i)->label() == e.at(i)->label() && x.net == y.net, qPrintable(at));
         QVERIFY2(x.bounds == y.bounds && x.center == y.center && x.radius == y.radius, qPrintable(at));
         QVERIFY2(x.passage == y.passage && x.passageClearance == y.passageClearance &&
                      x.isolatedFromPlanes == y.isolatedFromPlanes,
                  qPrintable(at));
-        QVERIFY2(a.at(i)->copper.rings == e.at(i)->copper.rings, qPrintable(at));
+        QVERIFY2(a.at(i)->copper().rings == e.at(i)->copper().rings, qPrintable(at));
         QVERIFY2(followed->rootNet(i) == whole->rootNet(i) && followed->rootConflict(i) == whole->rootConflict(i),
                  qPrintable(at));
         QVERIFY2(followed->root(i) == whole->root(i), qPrintable(at));

@@ -252,12 +252,12 @@ void TestCopperRealBoard::layerCollectionsAreTheContactLists() {
             for (qsizetype i = 0; i < contacts.size(); ++i) {
                 const CopperContact &x = entries.at(i)->contact, &y = contacts.at(i);
                 const QString where = read.id() + QStringLiteral(" %1 %2").arg(i).arg(y.key);
-                QVERIFY2(x.key == y.key && x.label == y.label && x.net == y.net && x.bounds == y.bounds,
+                QVERIFY2(x.key == y.key && entries.at(i)->label() == y.label && x.net == y.net && x.bounds == y.bounds,
                          qPrintable(where));
                 QVERIFY2(x.center == y.center && x.radius == y.radius && x.passage == y.passage &&
                              x.passageClearance == y.passageClearance && x.isolatedFromPlanes == y.isolatedFromPlanes,
                          qPrintable(where));
-                QVERIFY2(entries.at(i)->copper.rings ==
+                QVERIFY2(entries.at(i)->copper().rings ==
                              sharedRegionOfPath(y.copperPath, y.center, y.radius, kFillFlatnessMillimeters).rings,
                          qPrintable(where));
                 const quint64 serial = entries.at(i)->serial;
