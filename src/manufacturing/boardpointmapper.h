@@ -3,6 +3,7 @@
 #include "boardcoordinatesystem.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QTransform>
 
 #include <optional>
@@ -17,6 +18,9 @@ public:
     explicit BoardPointMapper(const BoardCoordinateSystem &system);
 
     std::optional<QPointF> toBoardYUp(const QPointF &pixel) const;
+    // True only when every finite point of the box maps to the board: the transforms are affine and no term of the
+    // arithmetic can come near overflow over the box. False says nothing about the points.
+    bool mapsEveryPointWithin(const QRectF &pixels) const;
 
 private:
     bool m_valid = false;

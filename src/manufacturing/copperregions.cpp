@@ -97,6 +97,13 @@ double flatnessFor(const ProjectImage &cadLayer) {
     return std::isfinite(mmPerPixel) && mmPerPixel > 0.0 ? kClearanceFlatnessMillimeters / mmPerPixel : 0.01;
 }
 
+// The outline's box grown on every side by its larger extent and a pixel.
+QRectF aroundOutline(const QPolygonF &outline) {
+    const QRectF box = outline.boundingRect();
+    const double margin = std::max(box.width(), box.height()) + 1.0;
+    return box.adjusted(-margin, -margin, margin, margin);
+}
+
 // The area's dark region and, for a GND plane with `antipads`, its antipads as clear regions. Without `antipads`
 // they are only checked to map to the board, so that both ways fail alike.
 bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &area, const BoardPointMapper &coordinates,
@@ -118,7 +125,8 @@ bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &are
                                cadLayer.id() + QStringLiteral("'."));
 
     QList<QPointF> board;
-    if (!mapToBoard(CopperArea::outlinePolygon(area), coordinates, board))
+    const QPolygonF outline = CopperArea::outlinePolygon(area);
+    if (!mapToBoard(outline, coordinates, board))
         return fail(error, QStringLiteral("Cannot transform ") + description + QLatin1Char('.'));
     const QPolygonF contour = withoutRepeatedPoints(board);
     if (contour.size() < 3 || shoelaceArea(contour) <= 1e-6 || polygonHasCrossingEdges(contour))
@@ -134,7 +142,13 @@ bool appendCopperAreaRegions(const ProjectImage &cadLayer, const CopperArea &are
         region.attributes.insert(QStringLiteral("NetName"), area.copper_net);
     gerberLayer.primitives.append(region);
 
-    if (groundPlane) {
+    // Without `antipads` the fill polygons are only checked. Those the copper fill engine makes when read are what the
+    // plane's cut-outs take out of its outline, so they lie within the outline's box (give or take the rounding of
+    // its boolean): where every point of a box well around it maps to the board, so does every point of theirs, and
+    // they are not made for the check.
+    const bool antipadsChecked = groundPlane && !antipads && area.fill_polygons.isMade() &&
+                                 coordinates.mapsEveryPointWithin(aroundOutline(outline));
+    if (groundPlane && !antipadsChecked) {
         int k = 0;
         const QList<QPolygonF> antipadPolygons = area.fill_polygons.list();
         for (const QPolygonF &antipad : antipadPolygons) {

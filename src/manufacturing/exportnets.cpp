@@ -360,6 +360,49 @@ struct LinkedViaCircle {
     double reach = 0.0;
 };
 
+// How often each cubic of a circle is halved for its tight reach: its pieces' control points then lie within a
+// thousandth of the radius of the curve.
+constexpr int kReachHalvings = 4;
+
+// The farthest any point of the circle's curves lies from the centre, bounded by the control points of the curves
+// halved again and again (each piece lies within the hull of its own), and widened as `reach` is; `reach` itself
+// for a path of other elements. A flattening of the curves takes points on them, so it lies within this too.
+double tightReach(const LinkedViaCircle &via) {
+    const QPainterPath &circle = via.circle;
+    if (circle.elementCount() < 4 || circle.elementAt(0).type != QPainterPath::MoveToElement)
+        return via.reach;
+    double reach = 0.0;
+    const auto farthest = [&](const QPointF &p) {
+        reach = std::max(reach, std::hypot(p.x() - via.center.x(), p.y() - via.center.y()));
+    };
+    QPointF last = circle.elementAt(0);
+    for (int i = 1; i < circle.elementCount(); i += 3) {
+        if (circle.elementAt(i).type != QPainterPath::CurveToElement || i + 2 >= circle.elementCount())
+            return via.reach;
+        std::vector<std::array<QPointF, 4>> pieces{
+            {last, circle.elementAt(i), circle.elementAt(i + 1), circle.elementAt(i + 2)}};
+        for (int halving = 0; halving < kReachHalvings; ++halving) {
+            std::vector<std::array<QPointF, 4>> halves;
+            halves.reserve(pieces.size() * 2);
+            for (const auto &[p0, p1, p2, p3] : pieces) {
+                const QPointF a = (p0 + p1) / 2.0, b = (p1 + p2) / 2.0, c = (p2 + p3) / 2.0;
+                const QPointF d = (a + b) / 2.0, e = (b + c) / 2.0;
+                const QPointF m = (d + e) / 2.0;
+                halves.push_back({p0, a, d, m});
+                halves.push_back({m, e, c, p3});
+            }
+            pieces = std::move(halves);
+        }
+        for (const auto &piece : pieces) {
+            for (const QPointF &p : piece)
+                farthest(p);
+        }
+        last = circle.elementAt(i + 2);
+    }
+    reach += 1e-6 * std::max({1.0, reach, std::abs(via.center.x()), std::abs(via.center.y())});
+    return std::min(reach, via.reach);
+}
+
 // Linked VIAs taken by one thread at a time, for the circles of a layer and for a plane's test of them.
 constexpr qsizetype kViasPerRun = 32;
 
@@ -448,9 +491,14 @@ QStringList linksTouching(const QList<LinkedViaCircle> &circles, const CopperAre
             const double reach = via.reach;
             edges.clear();
             index.edgesNear(QRectF(center, center).adjusted(-reach, -reach, reach, reach), edges);
-            const bool edgeNear = std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
-                return pointSegmentDistance(center, edge.first, edge.second) <= reach;
-            });
+            const auto near = [&](double within) {
+                return std::any_of(edges.cbegin(), edges.cend(), [&](const auto &edge) {
+                    return pointSegmentDistance(center, edge.first, edge.second) <= within;
+                });
+            };
+            // An edge within reach of the control points may still stay clear of the curves, which the tight reach
+            // bounds (the painter path's intersection is by far the dearest test).
+            const bool edgeNear = near(reach) && near(tightReach(via));
             const QPainterPath::Element start = via.circle.elementAt(0);
             state[size_t(k)] = edgeNear ? EdgeNear : index.containsPoint(QPointF(start.x, start.y)) ? Inside : Outside;
         }
@@ -531,9 +579,8 @@ QList<QStringList> groundPlaneLinks(const CADProject &project) {
         weights[size_t(p)] = planeCopper(*planes.at(p).second).elementCount();
     std::vector<qsizetype> order(size_t(planes.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&weights](qsizetype a, qsizetype b) {
-        return weights[size_t(a)] > weights[size_t(b)];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&weights](qsizetype a, qsizetype b) { return weights[size_t(a)] > weights[size_t(b)]; });
     QList<QStringList> links(planes.size());
     SideBySide::forEach(planes.size(), [&](qsizetype t) {
         const qsizetype p = order[size_t(t)];

@@ -158,36 +158,31 @@ int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
         enlarged.append(path.boundingRect().adjusted(-h, -h, h, h));
         shapes.append(std::move(path));
     }
-    // A shape is grown only where a pair may count it (the union with its stroke is most of the work): where its
-    // reach, the bounds of the shape grown by h and of its stroke, meets another shape's. The grown shape and the
-    // box grown by h lie within the reach, so a pair whose reaches stay apart is never counted below. The shapes are
-    // worked side by side, as are the pairs, whose count is the sum of their parts'.
-    QList<qsizetype> indexes(shapes.size());
-    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
-    std::vector<QPainterPath> grown(size_t(shapes.size()));
+    // A shape is grown only where a pair may count it (its stroke and the union with it are most of the work): where
+    // its reach meets another shape's. The reach is the shape's box grown by 2h: the stroke lies within the box grown
+    // by h (the stroker's arcs stand out by less than a billionth of h), so the grown shape and the box grown by h lie
+    // within it, and a pair whose reaches stay apart is never counted below. Most openings lie further apart than
+    // the web, and their strokes are never made. The shapes are worked side by side, as are the pairs, whose count
+    // is the sum of their parts'.
     QList<QRectF> reach(shapes.size());
-    Workers::blockingMap(indexes, [&](qsizetype i) {
-        grown[size_t(i)] = growthStroke(shapes.at(i), h);
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
         constexpr double slack = kBoundsSlackMillimeters;
-        reach[i] = enlarged.at(i).united(grown[size_t(i)].boundingRect()).adjusted(-slack, -slack, slack, slack);
-    });
+        reach[i] = enlarged.at(i).adjusted(-h - slack, -h - slack, h + slack, h + slack);
+    }
     const UniformRectGrid reachGrid(reach);
-    std::vector<char> paired(size_t(shapes.size()), 0);
+    QList<qsizetype> paired;
     for (qsizetype i = 0; i < shapes.size(); ++i) {
         for (const qsizetype j : reachGrid.candidates(reach.at(i))) {
             if (j != i) {
-                paired[size_t(i)] = 1;
+                paired.append(i);
                 break;
             }
         }
     }
-    Workers::blockingMap(indexes, [&](qsizetype i) {
+    std::vector<QPainterPath> grown(size_t(shapes.size()));
+    Workers::blockingMap(paired, [&](qsizetype i) {
         QPainterPath &path = grown[size_t(i)];
-        if (!paired[size_t(i)]) {
-            path = QPainterPath();
-            return;
-        }
-        path = shapes.at(i).united(path);
+        path = shapes.at(i).united(growthStroke(shapes.at(i), h));
         // A path keeps its boxes once asked: asked here, they are only read when the pairs are worked side by side.
         path.boundingRect();
         path.controlPointRect();
@@ -200,9 +195,9 @@ int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
     Workers::blockingMap(parts, [&](std::pair<qsizetype, int> &part) {
         const qsizetype to = std::min(shapes.size(), part.first + kShapesPerPart);
         for (qsizetype i = part.first; i < to; ++i) {
-            if (!paired[size_t(i)])
-                continue;
             const QPainterPath &first = grown[size_t(i)];
+            if (first.isEmpty())
+                continue;
             const QRectF box = first.boundingRect();
             // The grid's closed-bounds candidates hold every box the open intersection below accepts.
             for (qsizetype j : grid.candidates(box)) {

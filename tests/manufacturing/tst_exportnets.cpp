@@ -363,7 +363,8 @@ void TestExportNets::ruleNetworkConflictDropsTheName() {
 
 void TestExportNets::touchingLinksEqualThePlainLoop() {
     // A plane with many round cut-outs and VIAs everywhere: inside the copper, inside cut-outs, across their edges
-    // and the outline's, on a layer with a directional calibration (the circles are ellipses in pixels).
+    // and the outline's, just clear of a cut-out's edge (within reach of the circle's control points, not of its
+    // curves), on a layer with a directional calibration (the circles are ellipses in pixels).
     QRandomGenerator random(7);
     ProjectImage layer = copperLayer(QStringLiteral("L"), QStringLiteral("INNER"));
     QVERIFY(layer.setDirectionalCalibration(0.1, QTransform(1.05, 0.02, -0.03, 0.97, 0, 0)));
@@ -371,9 +372,11 @@ void TestExportNets::touchingLinksEqualThePlainLoop() {
     QPainterPath copper;
     copper.setFillRule(Qt::OddEvenFill);
     copper.addRect(QRectF(0, 0, 1000, 1000));
+    QList<std::pair<QPointF, double>> holes;
     for (int i = 0; i < 400; ++i) {
         const QPointF center(random.bounded(1000.0), random.bounded(1000.0));
         const double radius = 3 + random.bounded(6.0);
+        holes.append({center, radius});
         QPolygonF hole;
         for (int k = 0; k < 32; ++k)
             hole.append(center + radius * QPointF(std::cos(k * M_PI / 16), std::sin(k * M_PI / 16)));
@@ -386,6 +389,15 @@ void TestExportNets::touchingLinksEqualThePlainLoop() {
         const QPointF center(random.bounded(1040.0) - 20, random.bounded(1040.0) - 20);
         vias.append(fixtures::via(QStringLiteral("v%1").arg(i), center, 0.5 + random.bounded(5.0),
                                   i % 10 == 0 ? QString() : QStringLiteral("link_%1").arg(i)));
+    }
+    for (int i = 0; i < 400; ++i) {
+        const auto &[center, radius] = holes.at(i);
+        const double via = 1.0 + random.bounded(4.0);
+        const double angle = random.bounded(2.0 * M_PI);
+        const double gap = via * (0.995 + random.bounded(0.15));
+        vias.append(fixtures::via(QStringLiteral("e%1").arg(i),
+                                  center + (radius + gap) * QPointF(std::cos(angle), std::sin(angle)), via,
+                                  QStringLiteral("edge_%1").arg(i)));
     }
     layer.setVias(vias);
 
@@ -400,7 +412,7 @@ void TestExportNets::touchingLinksEqualThePlainLoop() {
     }
     const QStringList fast = linksTouchingPlane(layer, plane);
     QCOMPARE(fast, plain);
-    QVERIFY(plain.size() > 1000 && plain.size() < 2600);
+    QVERIFY(plain.size() > 1000 && plain.size() < 3000);
 }
 
 namespace {

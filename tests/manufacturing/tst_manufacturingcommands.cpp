@@ -8,6 +8,7 @@
 #include "manufacturerrulesdialogs.h"
 #include "manufacturingcommands.h"
 #include "manufacturingpreparation.h"
+#include "manufacturingprogress.h"
 #include "objectat.h"
 #include "packagefixtures.h"
 #include "scripteduserprompts.h"
@@ -15,10 +16,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -48,6 +51,18 @@ protected:
             const auto *phase = watched->findChild<QLabel *>(QStringLiteral("manufacturingProgressPhase"));
             phases.append(phase ? phase->text() : QString());
         }
+        return false;
+    }
+};
+
+// The paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
         return false;
     }
 };
@@ -197,6 +212,7 @@ private slots:
     void otherDrillFailureKeepsItsMessage();
     void ruleViolationsOpenTheObject();
     void gndViaFocus();
+    void busyBarMovesAtItsOwnPace();
 };
 
 void TestManufacturingCommands::exportToFolder() {
@@ -745,6 +761,28 @@ void TestManufacturingCommands::gndViaFocus() {
     QCOMPARE(harness.statuses.last(), QStringLiteral("VIA preflight: выбрана VIA слоя top. GND: VIA без настроек по "
                                                      "слоям / VIA without layer contact settings: via_1_top"));
     QVERIFY(!focusGndViaWithoutLayerSettings(harness.session(), QStringLiteral("top"), QStringLiteral("missing")));
+}
+
+void TestManufacturingCommands::busyBarMovesAtItsOwnPace() {
+    QWidget window;
+    window.show();
+    ManufacturingProgressDialog dialog(&window, QStringLiteral("Working"));
+    auto *bar = dialog.findChild<QProgressBar *>(QStringLiteral("manufacturingProgressBar"));
+    QVERIFY(bar);
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The style's animation keeps the busy bar moving (it stops for good once an update of it is left unaccepted),
+    // at a repaint every 50 ms rather than at every step of the animation, about 60 a second.
+    QElapsedTimer clock;
+    clock.start();
+    const int first = counter.paints;
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= first + 4, 10000);
+    QTest::qWait(200);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(counter.paints - first <= 2 + elapsed / 50,
+             qPrintable(QStringLiteral("%1 paints in %2 ms").arg(counter.paints - first).arg(elapsed)));
 }
 
 QTEST_MAIN(TestManufacturingCommands)

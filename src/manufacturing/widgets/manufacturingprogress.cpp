@@ -8,6 +8,7 @@
 #include "workerpool.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,33 @@ namespace {
 
 // A title bar without a close button.
 constexpr Qt::WindowFlags kProgressWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+// The shortest time between two repaints of the busy bar.
+constexpr qint64 kBusyBarStepMilliseconds = 50;
+
+// The style asks the busy bar to repaint at every step of its animation, about 60 times a second, and the window's
+// thread paints it at a higher priority than the work the dialog waits for. A step every 50 ms moves the bar as far
+// and as fast; the steps between are taken (an animation update left unaccepted stops the animation) without a
+// repaint.
+class BusyBarThrottle : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::StyleAnimationUpdate)
+            return QObject::eventFilter(watched, event);
+        if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < kBusyBarStepMilliseconds) {
+            event->accept();
+            return true;
+        }
+        m_lastRepaint.start();
+        return false;
+    }
+
+private:
+    QElapsedTimer m_lastRepaint;
+};
 
 } // namespace
 
@@ -35,8 +63,10 @@ ManufacturingProgressDialog::ManufacturingProgressDialog(QWidget *parent, const 
     m_phase->setTextFormat(Qt::PlainText);
     layout->addWidget(m_phase);
     auto *bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("manufacturingProgressBar"));
     bar->setRange(0, 0);
     bar->setTextVisible(false);
+    bar->installEventFilter(new BusyBarThrottle(bar));
     layout->addWidget(bar);
     auto *note = new QLabel(Localization::pick("Please wait. The open project is not changed; the package is "
                                                "published only when it is complete.",
