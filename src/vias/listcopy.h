@@ -56,30 +56,33 @@ inline void askHeld(const ViaLinking::Link &link) {
 // Any other record: nothing asked.
 template <typename T> void askHeld(const T &) {}
 
-// Appends [begin, end) of `from` to `copy`, the held blocks asked for ahead of the records copied.
-template <typename T> void append(QList<T> &copy, const QList<T> &from, qsizetype begin, qsizetype end) {
-    const T *records = from.constData();
+// Calls copyRun(at, runEnd) for the runs of [begin, end) of `records`, the held blocks of the next run asked for
+// before each run is copied.
+template <typename T, typename CopyRun>
+void inRunsAhead(const T *records, qsizetype begin, qsizetype end, const CopyRun &copyRun) {
     for (qsizetype ahead = begin; ahead < std::min(end, begin + kRecordsAhead); ++ahead)
         askHeld(records[ahead]);
     for (qsizetype at = begin; at < end; at += kRecordsAhead) {
         const qsizetype runEnd = std::min(end, at + kRecordsAhead);
         for (qsizetype ahead = runEnd; ahead < std::min(end, runEnd + kRecordsAhead); ++ahead)
             askHeld(records[ahead]);
-        copy.append(from.constBegin() + at, from.constBegin() + runEnd);
+        copyRun(at, runEnd);
     }
+}
+
+// Appends [begin, end) of `from` to `copy`, the held blocks asked for ahead of the records copied.
+template <typename T> void append(QList<T> &copy, const QList<T> &from, qsizetype begin, qsizetype end) {
+    inRunsAhead(from.constData(), begin, end, [&](qsizetype at, qsizetype runEnd) {
+        copy.append(from.constBegin() + at, from.constBegin() + runEnd);
+    });
 }
 
 // Copies [begin, end) of `records` into the raw places from `out` on, asking ahead the same way.
 template <typename T> void construct(T *out, const T *records, qsizetype begin, qsizetype end) {
-    for (qsizetype ahead = begin; ahead < std::min(end, begin + kRecordsAhead); ++ahead)
-        askHeld(records[ahead]);
-    for (qsizetype at = begin; at < end; at += kRecordsAhead) {
-        const qsizetype runEnd = std::min(end, at + kRecordsAhead);
-        for (qsizetype ahead = runEnd; ahead < std::min(end, runEnd + kRecordsAhead); ++ahead)
-            askHeld(records[ahead]);
+    inRunsAhead(records, begin, end, [&](qsizetype at, qsizetype runEnd) {
         for (qsizetype i = at; i < runEnd; ++i)
             new (out + (i - begin)) T(records[i]);
-    }
+    });
 }
 
 } // namespace CopyAhead
