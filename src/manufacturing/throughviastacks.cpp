@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace Gerber {
 
@@ -345,8 +346,9 @@ bool StackValidator::checkPassages() {
         if (m_passageLayers.contains(layer.id()))
             passageLayers.append(layer);
     }
-    const PassageGeometry geometry(m_project.layers(),
-                                   ViaStack::layerCopperGeometry(passageLayers, &m_project.componentInstances()));
+    QList<const ViaLinking::Link *> passing;
+    ViaStack::ThroughViaChange all;
+    all.handled = true;
     for (const ViaLinking::Link &link : m_project.viaLinks()) {
         if (!link.through_stack)
             continue;
@@ -355,12 +357,29 @@ bool StackValidator::checkPassages() {
                         [](const ThroughViaStackLayer &entry) { return entry.mode == ThroughViaStackLayer::Passage; });
         if (!passes)
             continue;
+        passing.append(&link);
+        all.after.links.append(ViaStack::LinkState{link.id, link.synchronization_group_id, link});
+    }
+    if (passing.isEmpty())
+        return true;
+    // Only the copper whose box can meet a passage's disc is made; a link whose lines reach their limit, where the
+    // last line can depend on copper far away, is checked again against the whole geometry.
+    const QList<ProjectImage> &layers = m_project.layers();
+    const QList<ComponentLibrary::ComponentInstance> *instances = &m_project.componentInstances();
+    const PassageGeometry near(layers, ViaStack::passageCopperGeometry(layers, all, passageLayers, instances));
+    std::optional<PassageGeometry> whole;
+    for (const ViaLinking::Link *link : std::as_const(passing)) {
         ViaStack::ThroughViaChange change;
         change.handled = true;
-        change.after.links.append(ViaStack::LinkState{link.id, link.synchronization_group_id, link});
-        const QStringList conflicts = ViaStack::checkPassageClearance(m_project.layers(), change, geometry.near(link));
+        change.after.links.append(ViaStack::LinkState{link->id, link->synchronization_group_id, *link});
+        QStringList conflicts = ViaStack::checkPassageClearance(layers, change, near.near(*link));
+        if (!ViaStack::passageLinesBelowLimit(conflicts)) {
+            if (!whole)
+                whole.emplace(layers, ViaStack::layerCopperGeometry(passageLayers, instances));
+            conflicts = ViaStack::checkPassageClearance(layers, change, whole->near(*link));
+        }
         if (!conflicts.isEmpty())
-            return fail(m_error, named(link.id) + QStringLiteral(": ") + conflicts.join(QLatin1Char('\n')));
+            return fail(m_error, named(link->id) + QStringLiteral(": ") + conflicts.join(QLatin1Char('\n')));
     }
     return true;
 }

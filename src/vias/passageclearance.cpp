@@ -405,17 +405,28 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
     return result;
 }
 
+QList<CopperShape> passageCopperGeometry(const QList<ProjectImage> &layers, const ThroughViaChange &change,
+                                         const QList<ProjectImage> &copperLayers,
+                                         const QList<ComponentLibrary::ComponentInstance> *instances,
+                                         PassageBoxes *boxes) {
+    const DiscBoxes discs = passageDiscBoxes(layers, change);
+    PassageBoxes madeNow;
+    return copperGeometry(copperLayers, instances, &discs, boxes ? boxes : &madeNow);
+}
+
+bool passageLinesBelowLimit(const QStringList &lines) {
+    return lines.size() < kMaximumConflictLines;
+}
+
 QStringList checkPassageClearanceNear(const QList<ProjectImage> &layers, const ThroughViaChange &change,
                                       const QList<ProjectImage> &copperLayers,
                                       const QList<ComponentLibrary::ComponentInstance> *instances,
                                       PassageBoxes *boxes) {
     if (!change.error.isEmpty())
         return {change.error};
-    const DiscBoxes discs = passageDiscBoxes(layers, change);
-    PassageBoxes madeNow;
-    const QList<CopperShape> geometry = copperGeometry(copperLayers, instances, &discs, boxes ? boxes : &madeNow);
-    const QStringList near = checkPassageClearance(layers, change, geometry);
-    if (near.size() < kMaximumConflictLines)
+    const QStringList near =
+        checkPassageClearance(layers, change, passageCopperGeometry(layers, change, copperLayers, instances, boxes));
+    if (passageLinesBelowLimit(near))
         return near;
     return checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances));
 }
