@@ -69,11 +69,9 @@ public:
         const ProjectImage *reference = m_layers.value(link.master_layer_id);
         std::optional<QPointF> centre;
         if (reference) {
-            const QList<CADVia> &vias = reference->vias();
-            for (qsizetype v = vias.size() - 1; v >= 0 && !centre; --v) {
-                if (vias.at(v).id == link.master_via_id)
-                    centre = viaPixel(vias.at(v));
-            }
+            const qsizetype v = lastViaOf(*reference, link.master_via_id);
+            if (v >= 0)
+                centre = viaPixel(reference->vias().at(v));
         }
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
             if (entry.mode != ThroughViaStackLayer::Passage)
@@ -105,6 +103,19 @@ public:
     }
 
 private:
+    // The index of the layer's last VIA with the id, or -1; the layer's VIAs are indexed by id when it is first asked.
+    qsizetype lastViaOf(const ProjectImage &layer, const QString &viaId) const {
+        auto found = m_lastVias.find(&layer);
+        if (found == m_lastVias.end()) {
+            QHash<QString, qsizetype> last;
+            const QList<CADVia> &vias = layer.vias();
+            for (qsizetype v = 0; v < vias.size(); ++v)
+                last.insert(vias.at(v).id, v);
+            found = m_lastVias.insert(&layer, std::move(last));
+        }
+        return found->value(viaId, -1);
+    }
+
     // A box around the clearance disc of the link on the passage layer, in that layer's pixels, with a margin.
     std::optional<QRectF> discBox(const ProjectImage &reference, const QPointF &centre, const ViaLinking::Link &link,
                                   const QString &passageId) const {
@@ -132,6 +143,8 @@ private:
     QHash<QString, const ProjectImage *> m_layers; // the first layer of each id, as the passage check finds it
     QHash<QString, QList<qsizetype>> m_shapesOfLayer;
     QHash<QString, UniformRectGrid> m_grids;
+    // Asked from one thread.
+    mutable QHash<const ProjectImage *, QHash<QString, qsizetype>> m_lastVias;
 };
 
 class StackValidator {
