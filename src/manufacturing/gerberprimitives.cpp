@@ -115,6 +115,25 @@ AttributeMap functionAttributes(const QString &function) {
     return attributes;
 }
 
+// A trace's attributes: its object type and its status. Most traces of a layer have the same, so the map made last
+// on a thread is handed out again (shared) while they stay the same.
+AttributeMap traceAttributes(bool boardOutline, const QString &status) {
+    thread_local bool lastOutline = false;
+    thread_local QString lastStatus;
+    thread_local AttributeMap last;
+    if (!last.isEmpty() && boardOutline == lastOutline && status == lastStatus &&
+        status.isNull() == lastStatus.isNull())
+        return last;
+    AttributeMap attributes;
+    attributes.insert(QStringLiteral("ObjectType"),
+                      boardOutline ? QStringLiteral("BOARD_OUTLINE") : QStringLiteral("TRACE"));
+    attributes.insert(QStringLiteral("Status"), status);
+    lastOutline = boardOutline;
+    lastStatus = status;
+    last = attributes;
+    return attributes;
+}
+
 void setRoundedRectangle(AttributeMap &attributes, double radiusMillimeters) {
     attributes.insert(QStringLiteral("GerberMacroShape"), QStringLiteral("RoundedRectangle"));
     attributes.insert(QStringLiteral("CornerRadiusMillimeters"), formatAttributeNumber(radiusMillimeters));
@@ -258,12 +277,8 @@ bool addTraceDraws(const ProjectImage &cadLayer, const CADTrace &trace, const Bo
     }
 
     const QString type = layerType(cadLayer);
-    AttributeMap attributes;
-    attributes.insert(QStringLiteral("ObjectType"),
-                      ManufacturingLayers::typeFromText(type) == ManufacturingLayers::Type::BoardOutline
-                          ? QStringLiteral("BOARD_OUTLINE")
-                          : QStringLiteral("TRACE"));
-    attributes.insert(QStringLiteral("Status"), trace.status);
+    const AttributeMap attributes = traceAttributes(
+        ManufacturingLayers::typeFromText(type) == ManufacturingLayers::Type::BoardOutline, trace.status);
     const QString apertureId =
         ensureAperture(gerberLayer, ApertureShape::Circle, QSizeF(trace.width_mm, trace.width_mm), 0.0,
                        functionAttributes(apertureFunction(type, ObjectKind::Trace)));
