@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLineF>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -41,6 +42,40 @@ QString named(const QString &linkId) {
 QPointF viaPixel(const CADVia &via) {
     return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
+
+// The contact members a link's stack names, as the texts layer id, unit separator, VIA id: a stack has a handful of
+// layers, so the texts are compared as they read, without being joined or hashed.
+class MemberKeys {
+public:
+    void insert(const QString &layerId, const QString &viaId) {
+        const bool known = std::any_of(m_keys.cbegin(), m_keys.cend(), [&](const auto &key) {
+            return sameText(*key.first, *key.second, layerId, viaId);
+        });
+        if (!known)
+            m_keys.append({&layerId, &viaId});
+    }
+    qsizetype size() const { return m_keys.size(); }
+
+private:
+    // Whether a + separator + b reads as c + separator + d.
+    static bool sameText(const QString &a, const QString &b, const QString &c, const QString &d) {
+        const qsizetype length = a.size() + 1 + b.size();
+        if (length != c.size() + 1 + d.size())
+            return false;
+        const auto at = [](const QString &first, const QString &second, qsizetype i) {
+            return i < first.size()    ? first.at(i)
+                   : i == first.size() ? kUnitSeparator
+                                       : second.at(i - first.size() - 1);
+        };
+        for (qsizetype i = 0; i < length; ++i) {
+            if (at(a, b, i) != at(c, d, i))
+                return false;
+        }
+        return true;
+    }
+
+    QVarLengthArray<std::pair<const QString *, const QString *>, 8> m_keys;
+};
 
 // The passage check asks about one link at a time against the copper of its passage layers. It looks only at
 // copper whose box meets the clearance disc, so each question gets the shapes near the disc (and, per passage
@@ -171,7 +206,7 @@ private:
     // checked side by side. The link's passage layers are added to `passageLayers`.
     bool checkLink(const ViaLinking::Link &link, QSet<QString> &passageLayers, QString *error) const;
     bool checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
-                         QSet<QString> &contactMembers, QSet<QString> &passageLayers, QString *error) const;
+                         MemberKeys &contactMembers, QSet<QString> &passageLayers, QString *error) const;
     // The layer's VIAs that carry the link id.
     QList<qsizetype> contactVias(const ProjectImage &layer, const QString &linkId) const;
 
@@ -285,25 +320,31 @@ bool StackValidator::checkLink(const ViaLinking::Link &link, QSet<QString> &pass
     if (!inBoard || !m_material.checkViaInside(*inBoard, radius, &reason))
         return fail(error, named(id) + QStringLiteral(": ") + (inBoard ? reason : QString()));
 
-    QSet<QString> contactMembers;
+    MemberKeys contactMembers;
     for (qsizetype i = 0; i < stack.layers.size(); ++i) {
         if (!checkStackLayer(link, i, *masterPoint, contactMembers, passageLayers, error))
             return false;
     }
     if (contactMembers.size() != link.members.size())
         return fail(error, named(id) + QStringLiteral(" has extra contact members."));
-    QSet<QString> stackLayers;
-    for (const ThroughViaStackLayer &entry : stack.layers)
-        stackLayers.insert(entry.layer_id);
-    if (stackLayers != m_physicalCopper)
+    // The stack's layers as a set equal to the physical copper layers: as many distinct ones, each of them physical.
+    QVarLengthArray<const QString *, 8> stackLayers;
+    bool allPhysical = true;
+    for (const ThroughViaStackLayer &entry : stack.layers) {
+        if (std::any_of(stackLayers.cbegin(), stackLayers.cend(),
+                        [&entry](const QString *layer) { return *layer == entry.layer_id; }))
+            continue;
+        stackLayers.append(&entry.layer_id);
+        allPhysical = allPhysical && m_physicalCopper.contains(entry.layer_id);
+    }
+    if (!allPhysical || stackLayers.size() != m_physicalCopper.size())
         return fail(error, named(id) + QStringLiteral(" does not cover every physical copper layer. Recreate or "
                                                       "update its layer stack before export."));
     return true;
 }
 
 bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
-                                     QSet<QString> &contactMembers, QSet<QString> &passageLayers,
-                                     QString *error) const {
+                                     MemberKeys &contactMembers, QSet<QString> &passageLayers, QString *error) const {
     const QString &id = link.id;
     const ThroughViaStack &stack = *link.through_stack;
     const ThroughViaStackLayer &entry = stack.layers.at(position);
@@ -347,7 +388,7 @@ bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype pos
     });
     if (naming != 1)
         return fail(error, named(id) + QStringLiteral(" has inconsistent member metadata on layer '") + layerId + "'.");
-    contactMembers.insert(layerId + kUnitSeparator + via.id);
+    contactMembers.insert(layerId, via.id);
     return true;
 }
 
