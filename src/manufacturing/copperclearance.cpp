@@ -33,9 +33,12 @@ constexpr double kCopperReachPixels = 1.0;
 
 // The region where it comes near the box, its rings cut down to the box grown by a pixel (so that no cut edge runs
 // along the edge of what lies in the box): within the box it is the region, under any fill rule.
+QRectF reachAround(const QRectF &box) {
+    return box.adjusted(-kCopperReachPixels, -kCopperReachPixels, kCopperReachPixels, kCopperReachPixels);
+}
+
 Region ringsNear(const Region &region, const QRectF &box) {
-    return regionWithin(region,
-                        box.adjusted(-kCopperReachPixels, -kCopperReachPixels, kCopperReachPixels, kCopperReachPixels));
+    return regionWithin(region, reachAround(box));
 }
 
 // Every ring far thinner than a pixel: twice its area over its length, its mean width, below a thousandth.
@@ -220,7 +223,8 @@ class ClearanceOfAreas {
 public:
     explicit ClearanceOfAreas(const QList<ClearanceArea> &areas)
         : m_areas(areas), m_reach(size_t(areas.size())),
-          m_reachMade(std::make_unique<std::once_flag[]>(size_t(areas.size()))) {
+          m_reachMade(std::make_unique<std::once_flag[]>(size_t(areas.size()))), m_boxes(size_t(areas.size())),
+          m_boxesMade(std::make_unique<std::once_flag[]>(size_t(areas.size()))) {
         m_indexes.resize(areas.size());
         for (qsizetype i = 0; i < areas.size(); ++i)
             m_indexes[i] = i;
@@ -278,9 +282,11 @@ private:
         QList<Region> others;
         for (qsizetype j = 0; j < m_areas.size(); ++j) {
             const Region &other = m_areas.at(j).copper;
-            if (j != i && !other.isEmpty() && other.bounds().intersects(box) &&
-                CopperGeometry::regionsIntersect(reachOfArea(j), area.outline)) {
-                const Region near = ringsNear(other, box);
+            if (j == i || other.isEmpty())
+                continue;
+            const CopperBoxes &boxes = copperBoxesOf(j);
+            if (boxes.bounds.intersects(box) && CopperGeometry::regionsIntersect(reachOfArea(j), area.outline)) {
+                const Region near = regionWithin(other, boxes.rings, reachAround(box));
                 if (!near.isEmpty())
                     others.append(near);
             }
@@ -304,9 +310,25 @@ private:
         return m_reach[size_t(j)];
     }
 
+    // The bounds of an area's copper and the boxes of its rings, which every other area's look at it reads: made once,
+    // when an area first asks for them.
+    struct CopperBoxes {
+        QRectF bounds;
+        std::vector<QRectF> rings;
+    };
+    const CopperBoxes &copperBoxesOf(qsizetype j) const {
+        std::call_once(m_boxesMade[size_t(j)], [this, j] {
+            const Region &copper = m_areas.at(j).copper;
+            m_boxes[size_t(j)] = CopperBoxes{copper.bounds(), ringBoxes(copper)};
+        });
+        return m_boxes[size_t(j)];
+    }
+
     const QList<ClearanceArea> &m_areas;
     mutable std::vector<Region> m_reach;
     std::unique_ptr<std::once_flag[]> m_reachMade;
+    mutable std::vector<CopperBoxes> m_boxes;
+    std::unique_ptr<std::once_flag[]> m_boxesMade;
     QList<qsizetype> m_indexes;
 };
 

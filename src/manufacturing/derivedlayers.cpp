@@ -131,7 +131,11 @@ void appendOpeningFlash(Layer &target, const Layer &copper, const Primitive &pri
     Primitive flash = primitive;
     flash.id = kind + QLatin1Char('_') + copper.id + QLatin1Char('_') + primitive.id;
     flash.apertureId = opening.id;
-    flash.attributes.remove(QStringLiteral("NetName"));
+    // A shared map's remove() copies it entry by entry even when the key is absent (the flashes of the unnamed
+    // document carry no net): the insert then copies it whole.
+    static const QString netName = QStringLiteral("NetName");
+    if (flash.attributes.contains(netName))
+        flash.attributes.remove(netName);
     flash.attributes.insert(QStringLiteral("GeneratedFromCopper"), QStringLiteral("true"));
     target.primitives.append(std::move(flash));
 }

@@ -98,6 +98,31 @@ QPainterPath primitivePath(const Layer &layer, const Primitive &primitive) {
     return drawStrokePath(primitive, *aperture);
 }
 
+LayerPrimitivePaths::LayerPrimitivePaths(const Layer &layer)
+    : m_layer(layer), m_outlines(size_t(layer.apertures.size())) {
+    m_apertureOfId.reserve(layer.apertures.size());
+    for (qsizetype a = 0; a < layer.apertures.size(); ++a) {
+        if (!m_apertureOfId.contains(layer.apertures.at(a).id))
+            m_apertureOfId.insert(layer.apertures.at(a).id, a);
+    }
+}
+
+QPainterPath LayerPrimitivePaths::of(const Primitive &primitive) {
+    if (primitive.points.isEmpty() || primitive.kind != PrimitiveKind::Flash)
+        return primitivePath(m_layer, primitive);
+    const auto found = m_apertureOfId.constFind(primitive.apertureId);
+    if (found == m_apertureOfId.cend())
+        return {};
+    const QPointF &at = primitive.points.first();
+    // A move by nothing would leave the flash's path sharing the outline's data (and its lazily made boxes).
+    if (at.x() == 0.0 && at.y() == 0.0)
+        return aperturePath(m_layer.apertures.at(*found));
+    std::optional<QPainterPath> &outline = m_outlines[size_t(*found)];
+    if (!outline)
+        outline = aperturePath(m_layer.apertures.at(*found));
+    return outline->translated(at);
+}
+
 namespace {
 
 bool hasType(const Layer &layer, ManufacturingLayers::Type type) {

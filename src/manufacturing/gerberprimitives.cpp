@@ -100,9 +100,37 @@ QString apertureFunction(const QString &typeText, ObjectKind kind) {
 }
 
 AttributeMap functionAttributes(const QString &function) {
+    // The objects of a layer ask for one function after the other: the map made last is handed out again, shared.
+    thread_local QString lastFunction;
+    thread_local AttributeMap last;
+    thread_local bool made = false;
+    if (made && function == lastFunction)
+        return last;
     AttributeMap attributes;
     if (!function.isEmpty())
         attributes.insert(QStringLiteral("AperFunction"), function);
+    lastFunction = function;
+    last = attributes;
+    made = true;
+    return attributes;
+}
+
+// A trace's attributes: its object type and its status. Most traces of a layer have the same, so the map made last
+// on a thread is handed out again (shared) while they stay the same.
+AttributeMap traceAttributes(bool boardOutline, const QString &status) {
+    thread_local bool lastOutline = false;
+    thread_local QString lastStatus;
+    thread_local AttributeMap last;
+    if (!last.isEmpty() && boardOutline == lastOutline && status == lastStatus &&
+        status.isNull() == lastStatus.isNull())
+        return last;
+    AttributeMap attributes;
+    attributes.insert(QStringLiteral("ObjectType"),
+                      boardOutline ? QStringLiteral("BOARD_OUTLINE") : QStringLiteral("TRACE"));
+    attributes.insert(QStringLiteral("Status"), status);
+    lastOutline = boardOutline;
+    lastStatus = status;
+    last = attributes;
     return attributes;
 }
 
@@ -249,12 +277,8 @@ bool addTraceDraws(const ProjectImage &cadLayer, const CADTrace &trace, const Bo
     }
 
     const QString type = layerType(cadLayer);
-    AttributeMap attributes;
-    attributes.insert(QStringLiteral("ObjectType"),
-                      ManufacturingLayers::typeFromText(type) == ManufacturingLayers::Type::BoardOutline
-                          ? QStringLiteral("BOARD_OUTLINE")
-                          : QStringLiteral("TRACE"));
-    attributes.insert(QStringLiteral("Status"), trace.status);
+    const AttributeMap attributes = traceAttributes(
+        ManufacturingLayers::typeFromText(type) == ManufacturingLayers::Type::BoardOutline, trace.status);
     const QString apertureId =
         ensureAperture(gerberLayer, ApertureShape::Circle, QSizeF(trace.width_mm, trace.width_mm), 0.0,
                        functionAttributes(apertureFunction(type, ObjectKind::Trace)));
@@ -373,15 +397,18 @@ bool addFootprintPadFlashes(const ProjectImage &cadLayer, const ComponentLibrary
                             const ComponentLibrary::FootprintPad &pad, const QString &referenceDesignator,
                             const BoardCoordinateSystem &coordinates, Layer &gerberLayer, MappedDocument &mapped,
                             QString *error) {
-    const QString naming =
-        QStringLiteral("footprint PAD '") + pad.id + QStringLiteral("' in component instance '") + instance.id + "'.";
+    // Only a message needs the description.
+    const auto naming = [&] {
+        return QStringLiteral("footprint PAD '") + pad.id + QStringLiteral("' in component instance '") + instance.id +
+               "'.";
+    };
     const QString componentPadId = makeComponentPadId(instance.id, pad.id);
     const double width = pad.size_mm.width();
     const double height = pad.size_mm.height();
     if (instance.id.trimmed().isEmpty() || pad.id.trimmed().isEmpty() || componentPadId.isEmpty() || !isFinite(width) ||
         !isFinite(height) || width <= 0.0 || height <= 0.0 || !isFinite(instance.rotation_degrees) ||
         !isFinite(pad.rotation_degrees))
-        return fail(error, QStringLiteral("Invalid ") + naming);
+        return fail(error, QStringLiteral("Invalid ") + naming());
 
     const double mmPerPixel = cadLayer.millimetersPerPixel();
     if (!isFinite(mmPerPixel) || mmPerPixel <= 0.0)
@@ -395,7 +422,7 @@ bool addFootprintPadFlashes(const ProjectImage &cadLayer, const ComponentLibrary
     };
     const std::optional<QPointF> center = toBoard(mapFootprintPadCenterToBoard(instance, pad));
     if (!center)
-        return fail(error, QStringLiteral("Cannot transform ") + naming);
+        return fail(error, QStringLiteral("Cannot transform ") + naming());
 
     AttributeMap apertureAttributes;
     apertureAttributes.insert(QStringLiteral("AperFunction"), QStringLiteral("SMDPad,CuDef"));
@@ -404,7 +431,7 @@ bool addFootprintPadFlashes(const ProjectImage &cadLayer, const ComponentLibrary
     case ComponentLibrary::PadShape::ROUNDED_RECTANGLE: {
         const double ratio = pad.roundrect_radius_ratio;
         if (!isFinite(ratio) || ratio < 0.0 || ratio > 0.5)
-            return fail(error, QStringLiteral("Invalid corner radius ratio for ") + naming);
+            return fail(error, QStringLiteral("Invalid corner radius ratio for ") + naming());
         if (ratio == 0.5)
             shape = ApertureShape::Obround;
         else if (ratio > 0.0)
@@ -430,11 +457,11 @@ bool addFootprintPadFlashes(const ProjectImage &cadLayer, const ComponentLibrary
     // The direction of the pad's width on the board, from its first two placed corners.
     const QPolygonF corners = footprintPadBoardPolygon(instance, pad);
     if (corners.size() != 4)
-        return fail(error, QStringLiteral("Cannot determine orientation of ") + naming);
+        return fail(error, QStringLiteral("Cannot determine orientation of ") + naming());
     const std::optional<QPointF> first = toBoard(corners.at(0));
     const std::optional<QPointF> second = toBoard(corners.at(1));
     if (!first || !second || !(QLineF(*first, *second).length() > 1e-6))
-        return fail(error, QStringLiteral("Cannot transform orientation of ") + naming);
+        return fail(error, QStringLiteral("Cannot transform orientation of ") + naming());
     const double rotation = boardAngle(*first, *second);
 
     AttributeMap attributes;

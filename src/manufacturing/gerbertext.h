@@ -58,8 +58,25 @@ private:
     qsizetype m_used = 0;
 };
 
-// Writes the decimal digits of `value` (with a minus sign when negative) at `out`; returns the end. Two digits at a
-// time: a layer file holds a million numbers.
+// The number of decimal digits of `magnitude` (one for zero).
+inline unsigned decimalDigitCount(quint64 magnitude) {
+    unsigned count = 1;
+    for (;;) {
+        if (magnitude < 10)
+            return count;
+        if (magnitude < 100)
+            return count + 1;
+        if (magnitude < 1000)
+            return count + 2;
+        if (magnitude < 10000)
+            return count + 3;
+        magnitude /= 10000;
+        count += 4;
+    }
+}
+
+// Writes the decimal digits of `value` (with a minus sign when negative) at `out`; returns the end. The digits are
+// counted first and written in place from the last, two at a time: a layer file holds a million numbers.
 inline char *writeDecimal(char *out, qint64 value) {
     static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -67,24 +84,22 @@ inline char *writeDecimal(char *out, qint64 value) {
     quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
     if (value < 0)
         *out++ = '-';
-    char digits[20];
-    char *end = digits + sizeof(digits);
+    char *const end = out + decimalDigitCount(magnitude);
     char *p = end;
     while (magnitude >= 100) {
         const unsigned pair = unsigned(magnitude % 100) * 2;
         magnitude /= 100;
         p -= 2;
-        std::memcpy(p, pairs + pair, 2);
+        p[0] = pairs[pair];
+        p[1] = pairs[pair + 1];
     }
     if (magnitude >= 10) {
-        p -= 2;
-        std::memcpy(p, pairs + magnitude * 2, 2);
+        p[-2] = pairs[magnitude * 2];
+        p[-1] = pairs[magnitude * 2 + 1];
     } else {
-        *--p = char('0' + magnitude);
+        p[-1] = char('0' + magnitude);
     }
-    const size_t count = size_t(end - p);
-    std::memcpy(out, p, count);
-    return out + count;
+    return end;
 }
 
 } // namespace Gerber

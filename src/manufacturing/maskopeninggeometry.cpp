@@ -149,10 +149,11 @@ int countMaskWebViolations(const Layer &layer, double minimumWebMillimeters) {
     const double h = minimumWebMillimeters / 2.0;
     QList<QPainterPath> shapes;
     QList<QRectF> enlarged; // each shape's box grown by h on all four sides
+    LayerPrimitivePaths paths(layer);
     for (const Primitive &primitive : layer.primitives) {
         if (!primitive.darkPolarity)
             continue;
-        QPainterPath path = primitivePath(layer, primitive);
+        QPainterPath path = paths.of(primitive);
         if (path.isEmpty())
             continue;
         enlarged.append(path.boundingRect().adjusted(-h, -h, h, h));

@@ -57,17 +57,30 @@ QPolygonF cutDown(const QPolygonF &ring, const QRectF &box, const QRectF &rectan
 } // namespace
 
 CopperGeometry::Region regionWithin(const CopperGeometry::Region &region, const QRectF &rectangle) {
+    return regionWithin(region, ringBoxes(region), rectangle);
+}
+
+CopperGeometry::Region regionWithin(const CopperGeometry::Region &region, const std::vector<QRectF> &boxes,
+                                    const QRectF &rectangle) {
     CopperGeometry::Region within;
     within.fillRule = region.fillRule;
-    for (const QPolygonF &ring : region.rings) {
-        const QRectF box = ring.boundingRect();
+    for (qsizetype k = 0; k < region.rings.size(); ++k) {
+        const QRectF &box = boxes[size_t(k)];
         if (!boxesMeet(box, rectangle))
             continue;
-        QPolygonF cut = cutDown(ring, box, rectangle);
+        QPolygonF cut = cutDown(region.rings.at(k), box, rectangle);
         if (cut.size() >= 3)
             within.rings.append(std::move(cut));
     }
     return within;
+}
+
+std::vector<QRectF> ringBoxes(const CopperGeometry::Region &region) {
+    std::vector<QRectF> boxes;
+    boxes.reserve(size_t(region.rings.size()));
+    for (const QPolygonF &ring : region.rings)
+        boxes.push_back(ring.boundingRect());
+    return boxes;
 }
 
 } // namespace Gerber

@@ -4,6 +4,8 @@
 
 #include <QRectF>
 
+#include <vector>
+
 namespace Gerber {
 
 // The region's rings cut down to the rectangle before a boolean, so that the boolean works only the part of them
@@ -13,5 +15,10 @@ namespace Gerber {
 // a ring left the rectangle and came back, the cut ring runs back and forth along the rectangle's side: the result
 // is meant as the other operand of a boolean whose subject lies inside the rectangle, away from its sides.
 CopperGeometry::Region regionWithin(const CopperGeometry::Region &region, const QRectF &rectangle);
+// The same for a region cut down more than once, with its rings' boxes made beforehand (ringBoxes of the region).
+CopperGeometry::Region regionWithin(const CopperGeometry::Region &region, const std::vector<QRectF> &boxes,
+                                    const QRectF &rectangle);
+// Each ring's bounding rectangle, as regionWithin reads it.
+std::vector<QRectF> ringBoxes(const CopperGeometry::Region &region);
 
 } // namespace Gerber

@@ -212,20 +212,22 @@ QList<QPolygonF> stripContoursOfPiece(const Region &piece) {
             // spans many bands, as the piece's outer ring does, is worked only where it meets the band.
             Region near;
             near.fillRule = piece.fillRule;
+            std::vector<QRectF> nearBoxes;
             const double left = edges[band.first];
             const double right = edges[band.end];
             for (qsizetype r = 0; r < piece.rings.size(); ++r) {
                 const QRectF &box = boxes[size_t(r)];
                 if (box.right() >= left && box.left() <= right) {
                     near.rings.append(piece.rings.at(r));
+                    nearBoxes.push_back(box);
                     extent = std::max(extent, largest[size_t(r)]);
                 }
             }
             const size_t firstStrip = band.first + band.parity;
             const double slabLeft = firstStrip == 0 ? frame.left() : (edges[firstStrip - 1] + edges[firstStrip]) / 2.0;
             const double slabRight = last + 1 >= strips ? frame.right() : (edges[last + 1] + edges[last + 2]) / 2.0;
-            const Region cut =
-                regionWithin(near, QRectF(QPointF(slabLeft, frame.top()), QPointF(slabRight, frame.bottom())));
+            const Region cut = regionWithin(near, nearBoxes,
+                                            QRectF(QPointF(slabLeft, frame.top()), QPointF(slabRight, frame.bottom())));
             result = CopperGeometry::intersect(cut, alternate, CopperGeometry::booleanScale(extent));
         }
         QList<QPolygonF> contours;

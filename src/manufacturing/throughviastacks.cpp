@@ -10,11 +10,13 @@
 #include <QHash>
 #include <QLineF>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace Gerber {
 
@@ -40,6 +42,40 @@ QString named(const QString &linkId) {
 QPointF viaPixel(const CADVia &via) {
     return via.precise_image_center ? *via.precise_image_center : QPointF(via.center);
 }
+
+// The contact members a link's stack names, as the texts layer id, unit separator, VIA id: a stack has a handful of
+// layers, so the texts are compared as they read, without being joined or hashed.
+class MemberKeys {
+public:
+    void insert(const QString &layerId, const QString &viaId) {
+        const bool known = std::any_of(m_keys.cbegin(), m_keys.cend(), [&](const auto &key) {
+            return sameText(*key.first, *key.second, layerId, viaId);
+        });
+        if (!known)
+            m_keys.append({&layerId, &viaId});
+    }
+    qsizetype size() const { return m_keys.size(); }
+
+private:
+    // Whether a + separator + b reads as c + separator + d.
+    static bool sameText(const QString &a, const QString &b, const QString &c, const QString &d) {
+        const qsizetype length = a.size() + 1 + b.size();
+        if (length != c.size() + 1 + d.size())
+            return false;
+        const auto at = [](const QString &first, const QString &second, qsizetype i) {
+            return i < first.size()    ? first.at(i)
+                   : i == first.size() ? kUnitSeparator
+                                       : second.at(i - first.size() - 1);
+        };
+        for (qsizetype i = 0; i < length; ++i) {
+            if (at(a, b, i) != at(c, d, i))
+                return false;
+        }
+        return true;
+    }
+
+    QVarLengthArray<std::pair<const QString *, const QString *>, 8> m_keys;
+};
 
 // The passage check asks about one link at a time against the copper of its passage layers. It looks only at
 // copper whose box meets the clearance disc, so each question gets the shapes near the disc (and, per passage
@@ -68,11 +104,9 @@ public:
         const ProjectImage *reference = m_layers.value(link.master_layer_id);
         std::optional<QPointF> centre;
         if (reference) {
-            const QList<CADVia> &vias = reference->vias();
-            for (qsizetype v = vias.size() - 1; v >= 0 && !centre; --v) {
-                if (vias.at(v).id == link.master_via_id)
-                    centre = viaPixel(vias.at(v));
-            }
+            const qsizetype v = lastViaOf(*reference, link.master_via_id);
+            if (v >= 0)
+                centre = viaPixel(reference->vias().at(v));
         }
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
             if (entry.mode != ThroughViaStackLayer::Passage)
@@ -104,6 +138,19 @@ public:
     }
 
 private:
+    // The index of the layer's last VIA with the id, or -1; the layer's VIAs are indexed by id when it is first asked.
+    qsizetype lastViaOf(const ProjectImage &layer, const QString &viaId) const {
+        auto found = m_lastVias.find(&layer);
+        if (found == m_lastVias.end()) {
+            QHash<QString, qsizetype> last;
+            const QList<CADVia> &vias = layer.vias();
+            for (qsizetype v = 0; v < vias.size(); ++v)
+                last.insert(vias.at(v).id, v);
+            found = m_lastVias.insert(&layer, std::move(last));
+        }
+        return found->value(viaId, -1);
+    }
+
     // A box around the clearance disc of the link on the passage layer, in that layer's pixels, with a margin.
     std::optional<QRectF> discBox(const ProjectImage &reference, const QPointF &centre, const ViaLinking::Link &link,
                                   const QString &passageId) const {
@@ -131,6 +178,8 @@ private:
     QHash<QString, const ProjectImage *> m_layers; // the first layer of each id, as the passage check finds it
     QHash<QString, QList<qsizetype>> m_shapesOfLayer;
     QHash<QString, UniformRectGrid> m_grids;
+    // Asked from one thread.
+    mutable QHash<const ProjectImage *, QHash<QString, qsizetype>> m_lastVias;
 };
 
 class StackValidator {
@@ -157,7 +206,7 @@ private:
     // checked side by side. The link's passage layers are added to `passageLayers`.
     bool checkLink(const ViaLinking::Link &link, QSet<QString> &passageLayers, QString *error) const;
     bool checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
-                         QSet<QString> &contactMembers, QSet<QString> &passageLayers, QString *error) const;
+                         MemberKeys &contactMembers, QSet<QString> &passageLayers, QString *error) const;
     // The layer's VIAs that carry the link id.
     QList<qsizetype> contactVias(const ProjectImage &layer, const QString &linkId) const;
 
@@ -271,25 +320,31 @@ bool StackValidator::checkLink(const ViaLinking::Link &link, QSet<QString> &pass
     if (!inBoard || !m_material.checkViaInside(*inBoard, radius, &reason))
         return fail(error, named(id) + QStringLiteral(": ") + (inBoard ? reason : QString()));
 
-    QSet<QString> contactMembers;
+    MemberKeys contactMembers;
     for (qsizetype i = 0; i < stack.layers.size(); ++i) {
         if (!checkStackLayer(link, i, *masterPoint, contactMembers, passageLayers, error))
             return false;
     }
     if (contactMembers.size() != link.members.size())
         return fail(error, named(id) + QStringLiteral(" has extra contact members."));
-    QSet<QString> stackLayers;
-    for (const ThroughViaStackLayer &entry : stack.layers)
-        stackLayers.insert(entry.layer_id);
-    if (stackLayers != m_physicalCopper)
+    // The stack's layers as a set equal to the physical copper layers: as many distinct ones, each of them physical.
+    QVarLengthArray<const QString *, 8> stackLayers;
+    bool allPhysical = true;
+    for (const ThroughViaStackLayer &entry : stack.layers) {
+        if (std::any_of(stackLayers.cbegin(), stackLayers.cend(),
+                        [&entry](const QString *layer) { return *layer == entry.layer_id; }))
+            continue;
+        stackLayers.append(&entry.layer_id);
+        allPhysical = allPhysical && m_physicalCopper.contains(entry.layer_id);
+    }
+    if (!allPhysical || stackLayers.size() != m_physicalCopper.size())
         return fail(error, named(id) + QStringLiteral(" does not cover every physical copper layer. Recreate or "
                                                       "update its layer stack before export."));
     return true;
 }
 
 bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype position, const QPointF &masterPoint,
-                                     QSet<QString> &contactMembers, QSet<QString> &passageLayers,
-                                     QString *error) const {
+                                     MemberKeys &contactMembers, QSet<QString> &passageLayers, QString *error) const {
     const QString &id = link.id;
     const ThroughViaStack &stack = *link.through_stack;
     const ThroughViaStackLayer &entry = stack.layers.at(position);
@@ -333,7 +388,7 @@ bool StackValidator::checkStackLayer(const ViaLinking::Link &link, qsizetype pos
     });
     if (naming != 1)
         return fail(error, named(id) + QStringLiteral(" has inconsistent member metadata on layer '") + layerId + "'.");
-    contactMembers.insert(layerId + kUnitSeparator + via.id);
+    contactMembers.insert(layerId, via.id);
     return true;
 }
 
@@ -345,8 +400,9 @@ bool StackValidator::checkPassages() {
         if (m_passageLayers.contains(layer.id()))
             passageLayers.append(layer);
     }
-    const PassageGeometry geometry(m_project.layers(),
-                                   ViaStack::layerCopperGeometry(passageLayers, &m_project.componentInstances()));
+    QList<const ViaLinking::Link *> passing;
+    ViaStack::ThroughViaChange all;
+    all.handled = true;
     for (const ViaLinking::Link &link : m_project.viaLinks()) {
         if (!link.through_stack)
             continue;
@@ -355,12 +411,29 @@ bool StackValidator::checkPassages() {
                         [](const ThroughViaStackLayer &entry) { return entry.mode == ThroughViaStackLayer::Passage; });
         if (!passes)
             continue;
+        passing.append(&link);
+        all.after.links.append(ViaStack::LinkState{link.id, link.synchronization_group_id, link});
+    }
+    if (passing.isEmpty())
+        return true;
+    // Only the copper whose box can meet a passage's disc is made; a link whose lines reach their limit, where the
+    // last line can depend on copper far away, is checked again against the whole geometry.
+    const QList<ProjectImage> &layers = m_project.layers();
+    const QList<ComponentLibrary::ComponentInstance> *instances = &m_project.componentInstances();
+    const PassageGeometry near(layers, ViaStack::passageCopperGeometry(layers, all, passageLayers, instances));
+    std::optional<PassageGeometry> whole;
+    for (const ViaLinking::Link *link : std::as_const(passing)) {
         ViaStack::ThroughViaChange change;
         change.handled = true;
-        change.after.links.append(ViaStack::LinkState{link.id, link.synchronization_group_id, link});
-        const QStringList conflicts = ViaStack::checkPassageClearance(m_project.layers(), change, geometry.near(link));
+        change.after.links.append(ViaStack::LinkState{link->id, link->synchronization_group_id, *link});
+        QStringList conflicts = ViaStack::checkPassageClearance(layers, change, near.near(*link));
+        if (!ViaStack::passageLinesBelowLimit(conflicts)) {
+            if (!whole)
+                whole.emplace(layers, ViaStack::layerCopperGeometry(passageLayers, instances));
+            conflicts = ViaStack::checkPassageClearance(layers, change, whole->near(*link));
+        }
         if (!conflicts.isEmpty())
-            return fail(m_error, named(link.id) + QStringLiteral(": ") + conflicts.join(QLatin1Char('\n')));
+            return fail(m_error, named(link->id) + QStringLiteral(": ") + conflicts.join(QLatin1Char('\n')));
     }
     return true;
 }

@@ -62,8 +62,8 @@ LayerShapes indexLayerShapes(const QList<CopperShape> &geometry, const QString &
 
 // The reference centre of a link: its reference VIA in the change's after state (the latest), else on the
 // reference layer as the project holds it.
-std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaLinking::Link &link,
-                                       const ThroughViaChange &change) {
+std::optional<QPointF> centreInChange(const ProjectImage &reference, const ViaLinking::Link &link,
+                                      const ThroughViaChange &change) {
     for (qsizetype e = change.after.layers.size() - 1; e >= 0; --e) {
         const LayerVias &entry = change.after.layers.at(e);
         if (entry.layerId != reference.id())
@@ -73,6 +73,13 @@ std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaL
                 return viaCentre(entry.vias.at(v));
         }
     }
+    return std::nullopt;
+}
+
+std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaLinking::Link &link,
+                                       const ThroughViaChange &change) {
+    if (const std::optional<QPointF> centre = centreInChange(reference, link, change))
+        return centre;
     const QList<CADVia> &vias = reference.vias();
     for (qsizetype v = vias.size() - 1; v >= 0; --v) {
         if (vias.at(v).id == link.master_via_id)
@@ -80,6 +87,31 @@ std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaL
     }
     return std::nullopt;
 }
+
+// referenceCentre for the many links of one change: each reference layer's VIAs are indexed by id when first asked.
+class ReferenceCentres {
+public:
+    explicit ReferenceCentres(const ThroughViaChange &change) : m_change(change) {}
+
+    std::optional<QPointF> of(const ProjectImage &reference, const ViaLinking::Link &link) {
+        if (const std::optional<QPointF> centre = centreInChange(reference, link, m_change))
+            return centre;
+        auto found = m_lastVias.find(&reference);
+        if (found == m_lastVias.end()) {
+            QHash<QString, qsizetype> last;
+            const QList<CADVia> &vias = reference.vias();
+            for (qsizetype v = 0; v < vias.size(); ++v)
+                last.insert(vias.at(v).id, v);
+            found = m_lastVias.insert(&reference, std::move(last));
+        }
+        const qsizetype v = found->value(link.master_via_id, -1);
+        return v >= 0 ? std::optional<QPointF>(viaCentre(reference.vias().at(v))) : std::nullopt;
+    }
+
+private:
+    const ThroughViaChange &m_change;
+    QHash<const ProjectImage *, QHash<QString, qsizetype>> m_lastVias;
+};
 
 // The passage layer of a stack entry, when its passage can be checked.
 const ProjectImage *checkablePassage(const QHash<QString, const ProjectImage *> &layersById, const QString &layerId,
@@ -117,13 +149,14 @@ using DiscBoxes = QHash<QString, QList<QRectF>>;
 
 DiscBoxes passageDiscBoxes(const QList<ProjectImage> &layers, const ThroughViaChange &change) {
     const QHash<QString, const ProjectImage *> layersById = indexLayersById(layers);
+    ReferenceCentres centres(change);
     DiscBoxes boxes;
     for (const LinkState &state : change.after.links) {
         if (!state.link || !state.link->through_stack)
             continue;
         const ViaLinking::Link &link = *state.link;
         const ProjectImage *reference = layersById.value(link.master_layer_id);
-        const std::optional<QPointF> centre = reference ? referenceCentre(*reference, link, change) : std::nullopt;
+        const std::optional<QPointF> centre = reference ? centres.of(*reference, link) : std::nullopt;
         if (!centre)
             continue;
         for (const ThroughViaStackLayer &entry : link.through_stack->layers) {
@@ -405,17 +438,28 @@ QStringList checkPassageClearance(const QList<ProjectImage> &layers, const Throu
     return result;
 }
 
+QList<CopperShape> passageCopperGeometry(const QList<ProjectImage> &layers, const ThroughViaChange &change,
+                                         const QList<ProjectImage> &copperLayers,
+                                         const QList<ComponentLibrary::ComponentInstance> *instances,
+                                         PassageBoxes *boxes) {
+    const DiscBoxes discs = passageDiscBoxes(layers, change);
+    PassageBoxes madeNow;
+    return copperGeometry(copperLayers, instances, &discs, boxes ? boxes : &madeNow);
+}
+
+bool passageLinesBelowLimit(const QStringList &lines) {
+    return lines.size() < kMaximumConflictLines;
+}
+
 QStringList checkPassageClearanceNear(const QList<ProjectImage> &layers, const ThroughViaChange &change,
                                       const QList<ProjectImage> &copperLayers,
                                       const QList<ComponentLibrary::ComponentInstance> *instances,
                                       PassageBoxes *boxes) {
     if (!change.error.isEmpty())
         return {change.error};
-    const DiscBoxes discs = passageDiscBoxes(layers, change);
-    PassageBoxes madeNow;
-    const QList<CopperShape> geometry = copperGeometry(copperLayers, instances, &discs, boxes ? boxes : &madeNow);
-    const QStringList near = checkPassageClearance(layers, change, geometry);
-    if (near.size() < kMaximumConflictLines)
+    const QStringList near =
+        checkPassageClearance(layers, change, passageCopperGeometry(layers, change, copperLayers, instances, boxes));
+    if (passageLinesBelowLimit(near))
         return near;
     return checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances));
 }

@@ -61,6 +61,18 @@ struct PassageBoxes {
     QHash<QString, Layer> layers;
 };
 
+// The shapes of layerCopperGeometry(copperLayers, instances) whose box can meet the disc of a passage of the change's
+// after state on their layer, in the same order (`boxes` as for checkPassageClearanceNear). For the change, or a change
+// of any of its links alone, checkPassageClearance gives the same lines with these shapes as with the whole geometry
+// while the lines stay below their limit (passageLinesBelowLimit).
+QList<CopperShape> passageCopperGeometry(const QList<ProjectImage> &layers, const ThroughViaChange &change,
+                                         const QList<ProjectImage> &copperLayers,
+                                         const QList<ComponentLibrary::ComponentInstance> *instances,
+                                         PassageBoxes *boxes = nullptr);
+// Whether lines of checkPassageClearance stayed below their limit: where they reach it, the last line can depend on
+// copper far from every passage.
+bool passageLinesBelowLimit(const QStringList &lines);
+
 // The same lines as checkPassageClearance(layers, change, layerCopperGeometry(copperLayers, instances)), for an edit
 // of a few passages: only the copper whose box can meet a passage's disc is built, in the same order. Where the lines
 // reach their limit (whose last line can depend on copper far away), the whole geometry is checked instead.

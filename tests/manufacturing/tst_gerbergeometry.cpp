@@ -14,6 +14,18 @@ bool near(double a, double b, double tolerance = 1e-6) {
     return std::abs(a - b) <= tolerance;
 }
 
+// The same elements, to the last bit.
+bool sameElements(const QPainterPath &a, const QPainterPath &b) {
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element e = a.elementAt(i), f = b.elementAt(i);
+        if (e.type != f.type || e.x != f.x || e.y != f.y)
+            return false;
+    }
+    return true;
+}
+
 bool sameRect(const QRectF &a, const QRectF &b, double tolerance = 1e-6) {
     return near(a.left(), b.left(), tolerance) && near(a.top(), b.top(), tolerance) &&
            near(a.right(), b.right(), tolerance) && near(a.bottom(), b.bottom(), tolerance);
@@ -30,6 +42,7 @@ private slots:
     void roundedRectangleOutline();
     void rotation();
     void primitiveAreas();
+    void layerPathsArePrimitivePaths();
     void layerClassification();
     void fileFunctionSide_data();
     void fileFunctionSide();
@@ -121,6 +134,31 @@ void TestGerberGeometry::primitiveAreas() {
     QVERIFY(primitivePath(l, flash(QStringLiteral("f"), QStringLiteral("missing"), QPointF(0, 0))).isEmpty());
     QVERIFY(
         primitivePath(l, primitive(QStringLiteral("e"), PrimitiveKind::Flash, QStringLiteral("dot"), {})).isEmpty());
+}
+
+// The outlines a layer's flashes share, made once, give every primitive the path primitivePath gives it: flashes of
+// one aperture at several places (and at the origin), the first aperture of a repeated id, draws, regions, and the
+// primitives that resolve to nothing.
+void TestGerberGeometry::layerPathsArePrimitivePaths() {
+    Layer l = layer(QStringLiteral("l"), QStringLiteral("Soldermask,Top"), QStringLiteral("TOP"));
+    l.apertures.append(aperture(QStringLiteral("bar"), ApertureShape::Rectangle, 0.2, 1.0));
+    l.apertures.append(circle(QStringLiteral("dot"), 0.6));
+    l.apertures.append(circle(QStringLiteral("dot"), 5.0));
+    l.apertures.append(roundedRectangle(QStringLiteral("pad"), 1.2, 0.8, QStringLiteral("0.1")));
+    const QList<Primitive> primitives{
+        flash(QStringLiteral("f1"), QStringLiteral("dot"), QPointF(12.5, -3)),
+        flash(QStringLiteral("f2"), QStringLiteral("pad"), QPointF(1, 2)),
+        flash(QStringLiteral("f3"), QStringLiteral("dot"), QPointF(-7.25, 0.125)),
+        flash(QStringLiteral("f4"), QStringLiteral("dot"), QPointF(0, 0)),
+        flash(QStringLiteral("f5"), QStringLiteral("pad"), QPointF(1, 2)),
+        draw(QStringLiteral("d"), QStringLiteral("bar"), {QPointF(0, 0), QPointF(10, 0)}),
+        region(QStringLiteral("r"), {QPointF(0, 0), QPointF(4, 0), QPointF(0, 4)}),
+        flash(QStringLiteral("f6"), QStringLiteral("missing"), QPointF(3, 3)),
+        primitive(QStringLiteral("e"), PrimitiveKind::Flash, QStringLiteral("dot"), {}),
+    };
+    LayerPrimitivePaths paths(l);
+    for (const Primitive &p : primitives)
+        QVERIFY2(sameElements(paths.of(p), primitivePath(l, p)), qPrintable(p.id));
 }
 
 void TestGerberGeometry::layerClassification() {

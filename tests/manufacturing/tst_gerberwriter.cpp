@@ -112,6 +112,16 @@ void TestGerberWriter::formatCoordinate_data() {
                                          << "X3Y-2D01*";
     QTest::newRow("large") << QPointF(999.9999996, 1000) << "D01"
                            << "X1000000000Y1000000000D01*";
+    QTest::newRow("one and two digits") << QPointF(0.000009, 0.00001) << "D01"
+                                        << "X9Y10D01*";
+    QTest::newRow("two and three digits") << QPointF(-0.000099, 0.0001) << "D01"
+                                          << "X-99Y100D01*";
+    QTest::newRow("seven and eight digits") << QPointF(-9.999999, 10) << "D01"
+                                            << "X-9999999Y10000000D01*";
+    QTest::newRow("twelve digits") << QPointF(123456.789012, -0.000001) << "D01"
+                                   << "X123456789012Y-1D01*";
+    QTest::newRow("out of range") << QPointF(1e300, -1e300) << "D01"
+                                  << "X9223372036854775807Y-9223372036854775808D01*";
 }
 
 void TestGerberWriter::formatCoordinate() {
