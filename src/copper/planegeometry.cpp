@@ -1,6 +1,7 @@
 #include "planegeometry.h"
 
 #include "polygonboolean.h"
+#include "ringsplice.h"
 #include "sidebyside.h"
 #include "uniformgrid.h"
 #include "workerwait.h"
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,8 @@ constexpr qsizetype kParallelGroups = 8;
 // A group of at least this many cut-outs is united in bands side by side, then the bands together.
 constexpr qsizetype kBandedUnion = 512;
 constexpr qsizetype kCutsPerBand = 256;
+// A group of fewer cut-outs is united again whole after an edit (about as cheap as taking over the earlier union).
+constexpr qsizetype kSplicedUnion = 16;
 constexpr qsizetype kMostBands = 8;
 // Groups a thread takes at a time when their pieces are made side by side.
 constexpr qsizetype kGroupsPerRun = 1;
@@ -311,8 +315,67 @@ Region unitedCuts(const QList<Region> &regions, const QList<QRectF> &boxes, doub
     return unite(united, scale);
 }
 
+// Whether the rows from top to bottom meet those of the band, within the half step a vertex moves when rounded.
+bool reachesBand(double top, double bottom, const SpliceBand &band, double step) {
+    return bottom >= band.top - step && top <= band.bottom + step;
+}
+
+// Crossings of one edge before and after a change lie within rounding of each other, unless the edge runs nearly
+// along the border; then they do not pair and the whole boolean is taken.
+double spliceTolerance(double scale) {
+    return 4.0 / scale;
+}
+
+// A group made again after an edit from the one earlier group that held every cut of it but those new or changed,
+// and gave all its cuts still there to it: that group's united rings, the cut-outs it had that are gone or changed,
+// and the boxes of those and of the new or changed ones.
+struct EarlierUnion {
+    QList<QPolygonF> rings;
+    QList<Region> removed;
+    QList<QRectF> changed;
+};
+
+// The union of the group's cut-outs from the earlier group's: outside the rows the change may reach it is what it
+// was, inside them what the cut-outs that reach those rows unite to. Nothing where that does not settle it or costs
+// about as much as the whole union.
+std::optional<Region> unionAfterEdit(const QList<Region> &regions, const QList<QRectF> &cutBoxes, double scale,
+                                     const EarlierUnion &earlier) {
+    if (regions.size() < kSplicedUnion || regions.size() >= kBandedUnion || earlier.changed.isEmpty() ||
+        earlier.rings.isEmpty())
+        return std::nullopt;
+    QRectF changed = earlier.changed.first(), extent = changed;
+    for (const QRectF &box : earlier.changed)
+        changed = changed.united(box);
+    for (const QRectF &box : cutBoxes)
+        extent = extent.united(box);
+    extent = extent.united(changed);
+    SpliceStops stops(std::llround(changed.top() * scale), std::llround(changed.bottom() * scale));
+    for (const Region &region : regions)
+        stops.addRings(region.rings, scale);
+    for (const Region &region : earlier.removed)
+        stops.addRings(region.rings, scale);
+    const SpliceBand band = stops.band(scale, extent);
+    const double step = 1.0 / scale;
+    QList<Region> near;
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        if (reachesBand(cutBoxes.at(i).top(), cutBoxes.at(i).bottom(), band, step))
+            near.append(regions.at(i));
+    }
+    if (near.size() * 10 > regions.size() * 7)
+        return std::nullopt;
+    const Region local = unite(near, scale);
+    std::optional<QList<QPolygonF>> spliced =
+        splicedRings(earlier.rings, local.rings, band.box, spliceTolerance(scale));
+    if (!spliced)
+        return std::nullopt;
+    Region region;
+    region.fillRule = local.fillRule;
+    region.rings = std::move(*spliced);
+    return canonicalRegion(std::move(region));
+}
+
 std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> members, double scale,
-                                       const RegionIndex &outline) {
+                                       const RegionIndex &outline, const std::optional<EarlierUnion> &earlier = {}) {
     auto group = std::make_shared<Group>();
     std::sort(members.begin(), members.end(), [&cuts](int a, int b) { return cuts.at(a).key < cuts.at(b).key; });
     group->cuts = members;
@@ -330,7 +393,10 @@ std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> m
         first = false;
     }
     group->reach = grownBy(group->box, reachOf(scale));
-    group->united = canonicalRegion(unitedCuts(regions, boxes, scale));
+    std::optional<Region> edited;
+    if (earlier)
+        edited = unionAfterEdit(regions, boxes, scale, *earlier);
+    group->united = edited ? std::move(*edited) : canonicalRegion(unitedCuts(regions, boxes, scale));
 
     // Clear of every edge of the outline, the group lies wholly inside it or wholly outside.
     std::vector<std::pair<QPointF, QPointF>> edges;
@@ -431,14 +497,140 @@ const RegionIndex &indexOf(const Outer &outer) {
     return *outer.index;
 }
 
-// With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is.
+// The outer copper after an edit changed some of the groups at the outline's edges, from the copper before: outside
+// the rows the change may reach it is what it was, inside them what the outline less the groups' rings that reach
+// those rows leaves. Nothing where that does not settle it or costs about as much as the whole boolean.
+std::optional<Region> outerAfterEdit(const Region &outline, double scale, const Outer &before,
+                                     const std::vector<std::shared_ptr<const Group>> &boundary) {
+    std::vector<const Group *> was, now;
+    for (const std::shared_ptr<const Group> &group : before.boundary)
+        was.push_back(group.get());
+    for (const std::shared_ptr<const Group> &group : boundary)
+        now.push_back(group.get());
+    std::sort(was.begin(), was.end(), std::less<const Group *>());
+    std::sort(now.begin(), now.end(), std::less<const Group *>());
+    std::vector<const Group *> gone, came;
+    std::set_difference(was.cbegin(), was.cend(), now.cbegin(), now.cend(), std::back_inserter(gone));
+    std::set_difference(now.cbegin(), now.cend(), was.cbegin(), was.cend(), std::back_inserter(came));
+    // The rows of the change: those of the vertices the groups that went had and those that came do not, or the
+    // other way round (a ring the two share, by its storage, is no part of it).
+    std::vector<const QPointF *> wasRings, nowRings;
+    for (const Group *group : gone) {
+        for (const QPolygonF &ring : group->united.rings)
+            wasRings.push_back(ring.constData());
+    }
+    for (const Group *group : came) {
+        for (const QPolygonF &ring : group->united.rings)
+            nowRings.push_back(ring.constData());
+    }
+    std::sort(wasRings.begin(), wasRings.end(), std::less<const QPointF *>());
+    std::sort(nowRings.begin(), nowRings.end(), std::less<const QPointF *>());
+    const auto changedRingsOf = [](const std::vector<const Group *> &groups,
+                                   const std::vector<const QPointF *> &other) {
+        QList<const QPolygonF *> rings;
+        for (const Group *group : groups) {
+            for (const QPolygonF &ring : group->united.rings) {
+                if (!std::binary_search(other.cbegin(), other.cend(), ring.constData(), std::less<const QPointF *>()))
+                    rings.append(&ring);
+            }
+        }
+        return rings;
+    };
+    const QList<const QPolygonF *> wentRings = changedRingsOf(gone, nowRings),
+                                   cameRings = changedRingsOf(came, wasRings);
+    const auto verticesOf = [scale](const QList<const QPolygonF *> &rings) {
+        std::vector<std::pair<qint64, qint64>> points;
+        for (const QPolygonF *ring : rings) {
+            for (const QPointF &p : *ring)
+                points.emplace_back(std::llround(p.y() * scale), std::llround(p.x() * scale));
+        }
+        std::sort(points.begin(), points.end());
+        return points;
+    };
+    const std::vector<std::pair<qint64, qint64>> wasPoints = verticesOf(wentRings), nowPoints = verticesOf(cameRings);
+    std::vector<std::pair<qint64, qint64>> changed;
+    std::set_symmetric_difference(wasPoints.cbegin(), wasPoints.cend(), nowPoints.cbegin(), nowPoints.cend(),
+                                  std::back_inserter(changed));
+    if (changed.empty())
+        return std::nullopt;
+    // A vertex that went or came changed the edges on either side of it, and every row they cross.
+    qint64 first = changed.front().first, last = changed.back().first;
+    const auto widenByEdges = [&](const QList<const QPolygonF *> &rings) {
+        for (const QPolygonF *ring : rings) {
+            const qsizetype n = ring->size();
+            for (qsizetype i = 0; i < n; ++i) {
+                const QPointF &p = ring->at(i);
+                const std::pair<qint64, qint64> at(std::llround(p.y() * scale), std::llround(p.x() * scale));
+                if (!std::binary_search(changed.cbegin(), changed.cend(), at))
+                    continue;
+                for (const QPointF &q : {ring->at((i + n - 1) % n), ring->at((i + 1) % n)}) {
+                    const qint64 row = std::llround(q.y() * scale);
+                    first = std::min(first, row);
+                    last = std::max(last, row);
+                }
+            }
+        }
+    };
+    widenByEdges(wentRings);
+    widenByEdges(cameRings);
+    SpliceStops stops(first, last);
+    stops.addRings(outline.rings, scale);
+    for (const auto &point : wasPoints)
+        stops.add(point.first);
+    QRectF extent = outline.bounds();
+    for (const Group *group : now) {
+        stops.addRings(group->united.rings, scale);
+        extent = extent.united(group->box);
+    }
+    for (const Group *group : gone)
+        extent = extent.united(group->box);
+    const SpliceBand band = stops.band(scale, extent);
+    // The edges that reach the rows where the result is made again, and the stops between them: the boolean there
+    // sees what the whole one sees (the outline and the groups cut down to those edges).
+    const double step = 1.0 / scale;
+    const double margin = 1.0 + 0.01 * (extent.width() + extent.height());
+    const double top = band.top - step, bottom = band.bottom + step;
+    const double farTop = extent.top() - 3.0 * margin, farBottom = extent.bottom() + 3.0 * margin;
+    Region nearOutline;
+    nearOutline.fillRule = outline.fillRule;
+    nearOutline.rings = ringsNearRows(outline.rings, top, bottom, farTop, farBottom);
+    QList<Region> clips;
+    qsizetype nearVertices = nearOutline.vertexCount(), allVertices = outline.vertexCount();
+    for (const Group *group : now) {
+        Region near;
+        near.fillRule = group->united.fillRule;
+        near.rings = ringsNearRows(group->united.rings, top, bottom, farTop, farBottom);
+        nearVertices += near.vertexCount();
+        allVertices += group->united.vertexCount();
+        if (!near.isEmpty())
+            clips.append(std::move(near));
+    }
+    if (nearVertices * 10 > allVertices * 7)
+        return std::nullopt;
+    const Region local = subtractAll(nearOutline, clips, scale);
+    std::optional<QList<QPolygonF>> spliced =
+        splicedRings(before.region.rings, local.rings, band.box, spliceTolerance(scale));
+    if (!spliced)
+        return std::nullopt;
+    Region region;
+    region.fillRule = local.fillRule;
+    region.rings = std::move(*spliced);
+    return canonicalRegion(std::move(region));
+}
+
+// With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is, from the
+// copper `before` where that settles it.
 std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
-                                       std::vector<std::shared_ptr<const Group>> boundary, bool piecesNow) {
+                                       std::vector<std::shared_ptr<const Group>> boundary, bool piecesNow,
+                                       const Outer *before = nullptr) {
     auto outer = std::make_shared<Outer>();
     outer->boundary = std::move(boundary);
     outer->outline = outline;
     outer->scale = scale;
     const QList<Region> clips = clipsOf(*outer);
+    std::optional<Region> edited;
+    if (!clips.isEmpty() && !piecesNow && before && !before->boundary.empty())
+        edited = outerAfterEdit(outline, scale, *before, outer->boundary);
     if (clips.isEmpty()) {
         outer->region = canonicalRegion(outline);
         std::call_once(outer->piecesMade, [] {});
@@ -447,6 +639,8 @@ std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
         auto [copper, taken] = subtractAndIntersectAll(outline, clips, scale);
         outer->region = canonicalRegion(std::move(copper));
         std::call_once(outer->piecesMade, [&] { setPieces(*outer, taken); });
+    } else if (edited) {
+        outer->region = std::move(*edited);
     } else {
         outer->region = canonicalRegion(subtractAll(outline, clips, scale));
     }
@@ -602,11 +796,47 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
         return g;
     };
     std::vector<int> takenOverFrom(size_t(parts.size()), -1); // per part, the group of `previous` it is
+    // A part made of the cuts of one earlier group (every one of them still there) and of new or changed cuts is
+    // united from that group's union.
+    const auto earlierUnionOf = [&](const QList<int> &part) -> std::optional<EarlierUnion> {
+        if (!fromPrevious || part.size() >= kBandedUnion)
+            return std::nullopt;
+        std::vector<int> members(part.cbegin(), part.cend());
+        std::sort(members.begin(), members.end());
+        int g = -1;
+        EarlierUnion earlier;
+        for (const int c : part) {
+            const int of = earlierGroupOf(c);
+            if (of >= 0 && g >= 0 && of != g)
+                return std::nullopt;
+            if (of >= 0)
+                g = of;
+            if (fresh.contains(c))
+                earlier.changed.append(cuts.at(c).box);
+        }
+        if (g < 0)
+            return std::nullopt;
+        const Group &group = *previous->m_groups[size_t(g)];
+        if (group.keys.size() >= kBandedUnion)
+            return std::nullopt;
+        for (const QString &key : group.keys) {
+            const int now = plane->m_cutIndex.value(key, -1);
+            if (now >= 0 && !std::binary_search(members.cbegin(), members.cend(), now))
+                return std::nullopt;
+            if (now < 0 || fresh.contains(now)) {
+                const PlaneCut &old = previous->m_cuts.at(previous->m_cutIndex.value(key));
+                earlier.changed.append(old.box);
+                earlier.removed.append(old.region);
+            }
+        }
+        earlier.rings = unitedOf(group).rings;
+        return earlier;
+    };
     const auto build = [&](int p) {
         const int earlier = earlierGroup(parts.at(p));
         takenOverFrom[size_t(p)] = earlier;
-        made[size_t(p)] =
-            earlier >= 0 ? previous->m_groups[size_t(earlier)] : makeGroup(cuts, parts.at(p), scale, outlineIndex);
+        made[size_t(p)] = earlier >= 0 ? previous->m_groups[size_t(earlier)]
+                                       : makeGroup(cuts, parts.at(p), scale, outlineIndex, earlierUnionOf(parts.at(p)));
     };
     std::vector<int> order(size_t(parts.size()));
     std::iota(order.begin(), order.end(), 0);
@@ -699,7 +929,8 @@ std::shared_ptr<const PlaneGeometry> PlaneGeometry::make(const Region &outline, 
     if (fromPrevious && previous->m_outer && previous->m_outer->boundary == boundary)
         plane->m_outer = previous->m_outer;
     else
-        plane->m_outer = makeOuter(outline, scale, std::move(boundary), !fromPrevious);
+        plane->m_outer = makeOuter(outline, scale, std::move(boundary), !fromPrevious,
+                                   fromPrevious ? previous->m_outer.get() : nullptr);
     plane->assemble(fromPrevious ? previous : nullptr);
     return plane;
 }

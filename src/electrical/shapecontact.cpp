@@ -210,10 +210,15 @@ std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeo
     if (whole.fillRule() != region.fillRule || whole.vertexCount() < kSmallestReused)
         return nullptr;
     const int wholeRingCount = int(whole.ringCount());
-    QMultiHash<size_t, int> wholeRings;
-    wholeRings.reserve(wholeRingCount);
-    for (int r = 0; r < wholeRingCount; ++r)
-        wholeRings.insert(ringHash(whole.ringPoints(r)), r);
+    std::shared_ptr<const QMultiHash<size_t, int>> byHash = before.wholeRings;
+    if (!byHash) {
+        auto made = std::make_shared<QMultiHash<size_t, int>>();
+        made->reserve(wholeRingCount);
+        for (int r = 0; r < wholeRingCount; ++r)
+            made->insert(ringHash(whole.ringPoints(r)), r);
+        byHash = std::move(made);
+    }
+    const QMultiHash<size_t, int> &wholeRings = *byHash;
     std::vector<char> matched(size_t(wholeRingCount), 0);
     CopperGeometry::Region came;
     came.fillRule = region.fillRule;
@@ -244,6 +249,7 @@ std::shared_ptr<const ShapeContactTarget::EdgeIndex> editedIndex(const CopperGeo
         return nullptr;
     auto index = std::make_shared<ShapeContactTarget::EdgeIndex>();
     index->whole = before.whole;
+    index->wholeRings = std::move(byHash);
     index->fillRule = region.fillRule;
     if (!gone.isEmpty()) {
         index->gone.resize(matched.size());

@@ -3,6 +3,7 @@
 #include "contactgeometry.h"
 
 #include <QList>
+#include <QMultiHash>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
@@ -51,6 +52,9 @@ public:
         std::shared_ptr<const CopperGeometry::RegionIndex> goneRings;
         std::shared_ptr<const CopperGeometry::RegionIndex> came;
         Qt::FillRule fillRule = Qt::OddEvenFill;
+        // The rings of `whole` by the hash of their points, made when an edit first compares a shape with them and
+        // handed on to the indexes made from this one (a plane's island has a thousand rings and ~100,000 points).
+        std::shared_ptr<const QMultiHash<size_t, int>> wholeRings;
 
         bool containsPoint(const QPointF &point) const;
         void edgesNear(const QRectF &box, std::vector<std::pair<QPointF, QPointF>> &edges) const;

@@ -91,6 +91,8 @@ private slots:
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame_data();
     void planeWithTheSameCopperKnowsItsPiecesAreTheSame();
     void planeOfTheSameCutsUnderOtherKeysIsTheSame();
+    void planeEditedAlongLongGroupsEqualsOneMadeWhole_data();
+    void planeEditedAlongLongGroupsEqualsOneMadeWhole();
 };
 
 void TestCopperPolygons::booleansOfSquares() {
@@ -666,6 +668,91 @@ void TestCopperPolygons::planeOfTheSameCutsUnderOtherKeysIsTheSame() {
                 QCOMPARE(otherTaken.at(i).rings, taken.at(i).rings);
         }
     }
+}
+
+void TestCopperPolygons::planeEditedAlongLongGroupsEqualsOneMadeWhole_data() {
+    QTest::addColumn<QList<QPointF>>("added"); // centres of circles of radius 1 added
+    QTest::addColumn<QStringList>("removed");  // keys of the cut-outs taken away
+    QTest::addColumn<QStringList>("moved");    // keys of the cut-outs made again a little aside
+    // Chains of circles 1.9 apart: "edge" across the top edge, "inner" inside below it, "side" of touching circles
+    // across the left edge, "low" across the bottom edge, "column" upright inside.
+    QTest::newRow("added onto the chain across the edge")
+        << QList<QPointF>{{20.9, 1.4}} << QStringList() << QStringList();
+    QTest::newRow("added onto the chain inside") << QList<QPointF>{{30.9, 4.6}} << QStringList() << QStringList();
+    QTest::newRow("added onto the column inside") << QList<QPointF>{{45.9, 30.5}} << QStringList() << QStringList();
+    QTest::newRow("added touching a circle of the side")
+        << QList<QPointF>{{2.2, 17.0}} << QStringList() << QStringList();
+    QTest::newRow("added joining the chains") << QList<QPointF>{{12.0, 2.4}} << QStringList() << QStringList();
+    QTest::newRow("added onto two chains at once")
+        << QList<QPointF>{{40.0, 1.4}, {10.0, 58.6}} << QStringList() << QStringList();
+    QTest::newRow("taken from the middle of the chain across the edge")
+        << QList<QPointF>() << QStringList{"edge9"} << QStringList();
+    QTest::newRow("taken from the end of the chain inside")
+        << QList<QPointF>() << QStringList{"inner19"} << QStringList();
+    QTest::newRow("moved within the chain across the edge")
+        << QList<QPointF>() << QStringList() << QStringList{"edge12"};
+    QTest::newRow("moved within the side") << QList<QPointF>() << QStringList() << QStringList{"side7"};
+    QTest::newRow("taken from the column inside") << QList<QPointF>() << QStringList{"column11"} << QStringList();
+}
+
+// A plane whose cut-outs form long groups (chains of VIAs' circles, across its edges and inside it, one of circles that
+// only touch) changed by a circle added, taken away or moved on one of them: each geometry made from the one before
+// has the copper and cut-out pieces of one made whole, and so has the geometry made back from it.
+void TestCopperPolygons::planeEditedAlongLongGroupsEqualsOneMadeWhole() {
+    using CopperGeometry::PlaneCut;
+    using CopperGeometry::PlaneGeometry;
+    QFETCH(QList<QPointF>, added);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, moved);
+    QPolygonF wavy;
+    for (int k = 0; k <= 60; ++k)
+        wavy.append(QPointF(k, 0.15 * std::sin(k)));
+    wavy.append({QPointF(60, 60), QPointF(0, 60)});
+    const Region outline = regionFromPolygon(wavy);
+    const double scale = booleanScale(200.0);
+    const auto circle = [](const QString &key, const QPointF &centre) {
+        QPolygonF ring;
+        for (int k = 0; k < 24; ++k)
+            ring.append(centre + QPointF(std::cos(2.0 * M_PI * k / 24), std::sin(2.0 * M_PI * k / 24)));
+        const Region region = regionFromPolygon(ring);
+        return PlaneCut{key, region, region.bounds()};
+    };
+    QList<PlaneCut> cuts;
+    for (int k = 0; k < 24; ++k) {
+        cuts.append(circle(QStringLiteral("edge%1").arg(k), QPointF(4 + 1.9 * k, 0.3)));
+        cuts.append(circle(QStringLiteral("inner%1").arg(k), QPointF(4 + 1.9 * k, 3.6)));
+        cuts.append(circle(QStringLiteral("side%1").arg(k), QPointF(0.2, 8 + 2.0 * k)));
+        cuts.append(circle(QStringLiteral("low%1").arg(k), QPointF(6 + 1.7 * k, 59.8)));
+        cuts.append(circle(QStringLiteral("column%1").arg(k), QPointF(45, 8 + 1.9 * k)));
+    }
+    const std::shared_ptr<const PlaneGeometry> before = PlaneGeometry::make(outline, scale, cuts, nullptr, false);
+    QList<PlaneCut> edited = cuts;
+    for (qsizetype i = 0; i < added.size(); ++i)
+        edited.append(circle(QStringLiteral("new%1").arg(i), added.at(i)));
+    edited.erase(std::remove_if(edited.begin(), edited.end(),
+                                [&removed](const PlaneCut &cut) { return removed.contains(cut.key); }),
+                 edited.end());
+    for (PlaneCut &cut : edited) {
+        if (moved.contains(cut.key))
+            cut = circle(cut.key, cut.box.center() + QPointF(0.3, 0.2));
+    }
+    const auto compare = [](const PlaneGeometry &made, const PlaneGeometry &whole) {
+        QCOMPARE(made.rings(), whole.rings());
+        QCOMPARE(made.topLevelCount(), whole.topLevelCount());
+        QCOMPARE(made.outerRingCount(), whole.outerRingCount());
+        const QList<Region> madePieces = made.cutPieces(), wholePieces = whole.cutPieces();
+        QCOMPARE(madePieces.size(), wholePieces.size());
+        for (qsizetype i = 0; i < wholePieces.size(); ++i)
+            QCOMPARE(madePieces.at(i).rings, wholePieces.at(i).rings);
+    };
+    const std::shared_ptr<const PlaneGeometry> after = PlaneGeometry::make(outline, scale, edited, before.get(), false);
+    const std::shared_ptr<const PlaneGeometry> whole = PlaneGeometry::make(outline, scale, edited, nullptr, false);
+    QVERIFY(after->rings() != before->rings());
+    compare(*after, *whole);
+    if (QTest::currentTestFailed())
+        return;
+    const std::shared_ptr<const PlaneGeometry> back = PlaneGeometry::make(outline, scale, cuts, after.get(), false);
+    compare(*back, *before);
 }
 
 QTEST_APPLESS_MAIN(TestCopperPolygons)
