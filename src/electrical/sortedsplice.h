@@ -11,6 +11,25 @@
 
 namespace Electrical {
 
+// Where the id-ordered `added` records go in among the records of the id-ordered list, one after the other: the
+// place of the first record whose id is not less than theirs (a record of the same id that leaves is passed over).
+inline qsizetype insertionPlace(const QList<ElectricalConnection> &list, const ElectricalConnection &added) {
+    return qsizetype(std::lower_bound(list.cbegin(), list.cend(), added,
+                                      [](const ElectricalConnection &x, const ElectricalConnection &y) {
+                                          return x.id < y.id;
+                                      }) -
+                     list.cbegin());
+}
+
+// Where a record that stays moves from `at` (its place before the change) once spliceSorted made the change: the
+// gone records before it less, the added ones placed before it more. `gone` and `placed` ascending.
+inline qsizetype placeAfterSplice(qsizetype at, const std::vector<qsizetype> &gone,
+                                  const std::vector<qsizetype> &placed) {
+    const auto goneBefore = std::lower_bound(gone.cbegin(), gone.cend(), at) - gone.cbegin();
+    const auto addedBefore = std::upper_bound(placed.cbegin(), placed.cend(), at) - placed.cbegin();
+    return at - qsizetype(goneBefore) + qsizetype(addedBefore);
+}
+
 // Takes the records at the ascending positions `gone` out of the id-ordered list and puts the id-ordered `added`
 // in (their ids are not among those that stay), keeping the id order. The list must be held here alone.
 //
@@ -18,8 +37,10 @@ namespace Electrical {
 // change do not move, those between the first and the last change move by runs, and those after the last
 // change move once by the difference in size (not at all when as many records come in as go out). A record
 // is eleven strings, which Qt relocates as plain bytes: none is copied, and only the added ones are compared.
+//
+// `at` is where each added record goes in among the records before the change, as insertionPlace gives it.
 inline void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
-                         QList<ElectricalConnection> &added) {
+                         QList<ElectricalConnection> &added, const std::vector<qsizetype> &at) {
     using Record = ElectricalConnection;
     // Moved by memmove: every member is a relocatable Qt value or an enum (a new member must be one too).
     static_assert(QTypeInfo<QString>::isRelocatable && QTypeInfo<QStringList>::isRelocatable &&
@@ -31,14 +52,6 @@ inline void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qs
     const qsizetype goneCount = qsizetype(gone.size());
     const qsizetype addedCount = added.size();
     const qsizetype finalSize = size - goneCount + addedCount;
-
-    // Where each added record goes in among the records before the change (a gone record of the same id, if any,
-    // is passed over: it leaves).
-    std::vector<qsizetype> at(static_cast<size_t>(addedCount));
-    for (qsizetype a = 0; a < addedCount; ++a)
-        at[size_t(a)] = qsizetype(std::lower_bound(list.cbegin(), list.cend(), added.at(a),
-                                                   [](const Record &x, const Record &y) { return x.id < y.id; }) -
-                                  list.cbegin());
 
     // The records that stay, in runs that move by one offset each: the records of the added ones before them
     // less the gone ones before them.
@@ -109,6 +122,14 @@ inline void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qs
             new (data + i) Record();
         list.resize(finalSize);
     }
+}
+
+inline void spliceSorted(QList<ElectricalConnection> &list, const std::vector<qsizetype> &gone,
+                         QList<ElectricalConnection> &added) {
+    std::vector<qsizetype> at(static_cast<size_t>(added.size()));
+    for (qsizetype a = 0; a < added.size(); ++a)
+        at[size_t(a)] = insertionPlace(list, added.at(a));
+    spliceSorted(list, gone, added, at);
 }
 
 } // namespace Electrical
