@@ -101,15 +101,11 @@ std::vector<std::pair<qsizetype, qsizetype>> recordsWithIds(const QList<Electric
         std::sort(found.begin(), found.end());
         return found;
     }
-    // An open table of the asked ids by their storage, and a filter of a few kilobytes over it that most records of
-    // the list, asked for by no id, do not pass; an id whose storage is asked twice is searched for.
-    struct Slot {
-        const QChar *data = nullptr;
-        qsizetype size = 0;
-        qsizetype index = -1;
-    };
+    // An open table of the asked ids by their storage (small: its fresh pages cost more than the pass), and a filter
+    // of a few kilobytes over it that most records of the list, asked for by no id, do not pass; an id whose storage
+    // is asked twice is searched for.
     size_t tableSize = 1024;
-    while (tableSize < ids.size() * 4)
+    while (tableSize < ids.size() * 2)
         tableSize *= 2;
     const size_t mask = tableSize - 1;
     const auto hashOf = [](const QChar *data) { return size_t((quintptr(data) >> 3) * 0x9E3779B97F4A7C15ull); };
@@ -117,7 +113,8 @@ std::vector<std::pair<qsizetype, qsizetype>> recordsWithIds(const QList<Electric
     constexpr size_t kFilterBits = size_t(1) << 17;
     const auto filterBitOf = [hashOf](const QChar *data) { return hashOf(data) >> (64 - 17); };
     std::vector<quint64> filter(kFilterBits / 64, 0);
-    std::vector<Slot> table(tableSize);
+    std::vector<quint32> table(tableSize, 0); // 1 + the index of the id, 0: free
+    std::vector<const QChar *> storage(ids.size(), nullptr);
     std::vector<char> searched(ids.size(), 0);
     for (size_t k = 0; k < ids.size(); ++k) {
         const QString &id = *ids[k];
@@ -125,16 +122,18 @@ std::vector<std::pair<qsizetype, qsizetype>> recordsWithIds(const QList<Electric
             searched[k] = 1;
             continue;
         }
-        size_t slot = slotOf(id.constData());
-        while (table[slot].data && table[slot].data != id.constData())
+        const QChar *data = id.constData();
+        size_t slot = slotOf(data);
+        while (table[slot] && storage[table[slot] - 1] != data)
             slot = (slot + 1) & mask;
-        if (table[slot].data) {
+        if (table[slot]) {
             searched[k] = 1;
-            searched[size_t(table[slot].index)] = 1;
+            searched[table[slot] - 1] = 1;
             continue;
         }
-        table[slot] = {id.constData(), id.size(), qsizetype(k)};
-        const size_t bit = filterBitOf(id.constData());
+        table[slot] = quint32(k + 1);
+        storage[k] = data;
+        const size_t bit = filterBitOf(data);
         filter[bit / 64] |= quint64(1) << (bit % 64);
     }
     const ElectricalConnection *const records = list.constData();
@@ -154,13 +153,14 @@ std::vector<std::pair<qsizetype, qsizetype>> recordsWithIds(const QList<Electric
             if (id.isEmpty())
                 continue;
             size_t slot = slotOf(data);
-            while (table[slot].data && table[slot].data != data)
+            while (table[slot] && storage[table[slot] - 1] != data)
                 slot = (slot + 1) & mask;
-            const Slot &match = table[slot];
+            if (!table[slot])
+                continue;
+            const size_t k = table[slot] - 1;
             // Each asked id is so found at most once: a record with the id of the record before it is passed over.
-            if (match.data && match.size == id.size() && !searched[size_t(match.index)] &&
-                (i == 0 || !sameId(records[i - 1].id, id)))
-                out.emplace_back(i, match.index);
+            if (!searched[k] && ids[k]->size() == id.size() && (i == 0 || !sameId(records[i - 1].id, id)))
+                out.emplace_back(i, qsizetype(k));
         }
     };
     SideBySide::forEach(kParts, passPart);
@@ -458,8 +458,8 @@ void IncrementalConnectivity::countEdge(const Edge &edge, int sign) {
                             edge.detector == int(Detector::TraceComponentPad);
     if (!traceFirst)
         return;
-    const QString key = QString::number(edge.a) + kKeySeparator + edge.firstTerminal;
-    QHash<QString, int> &use = m_terminalUse[size_t(edge.detector)];
+    const TerminalUse key{edge.a, edge.firstTerminal};
+    QHash<TerminalUse, int> &use = m_terminalUse[size_t(edge.detector)];
     const int before = use.value(key, 0);
     const int after = before + sign;
     if (after == 0)
@@ -473,9 +473,17 @@ void IncrementalConnectivity::countEdge(const Edge &edge, int sign) {
 }
 
 int IncrementalConnectivity::addEdge(const ElectricalConnection &record) {
+    const int first =
+        nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
+    const int second =
+        nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
+    return addEdge(record, first, second);
+}
+
+int IncrementalConnectivity::addEdge(const ElectricalConnection &record, int first, int second) {
     Edge edge;
-    edge.a = nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
-    edge.b = nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
+    edge.a = first;
+    edge.b = second;
     edge.detector = detectorOfKind(record.kind);
     edge.id = record.id;
     edge.kind = record.kind;
@@ -487,9 +495,11 @@ int IncrementalConnectivity::addEdge(const ElectricalConnection &record) {
         index = m_freeEdges.back();
         m_freeEdges.pop_back();
         m_edges[size_t(index)] = edge;
+        m_ends[size_t(index)] = {edge.a, edge.b};
     } else {
         index = int(m_edges.size());
         m_edges.push_back(edge);
+        m_ends.push_back({edge.a, edge.b});
     }
     m_nodes[size_t(edge.a)].edges.push_back(index);
     if (edge.b != edge.a)
@@ -521,7 +531,7 @@ void IncrementalConnectivity::invalidate() {
     // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
     auto garbage = std::make_shared<
         std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>, QHash<QString, int>,
-                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<QString, int>, kDetectorCount>,
+                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<TerminalUse, int>, kDetectorCount>,
                    QHash<QString, QHash<QString, int>>, QSet<QString>, QList<ElectricalConnection>, CopperIslandCache>>(
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
@@ -531,6 +541,7 @@ void IncrementalConnectivity::invalidate() {
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
+    m_ends.clear();
     m_freeEdges.clear();
     m_edgeOfId.clear();
     m_islandNodes.clear();
@@ -545,7 +556,7 @@ void IncrementalConnectivity::invalidate() {
     m_connections = {};
     m_segmentPairs = 0;
     m_areaKinds = {};
-    for (QHash<QString, int> &use : m_terminalUse)
+    for (QHash<TerminalUse, int> &use : m_terminalUse)
         use.clear();
     m_ambiguous = {};
     m_linkLayers.clear();
@@ -965,7 +976,7 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const Touc
         }
         for (auto it = first; it != last; ++it) {
             for (const int e : m_nodes[size_t(*it)].edges) {
-                if (m_edges[size_t(e)].a == *it && (renamed || isAdded(e)))
+                if (m_ends[size_t(e)].a == *it && (renamed || isAdded(e)))
                     result.records.push_back({e, result.network});
             }
         }
@@ -1889,9 +1900,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     std::vector<char> pieceHasEdge;
     {
         addedEdges.reserve(size_t(added.size()));
+        // The nodes of their ends as the edges made of them below take them.
         for (const ElectricalConnection &record : std::as_const(added)) {
-            const int a = nodeOf(record.first.kind, record.first.layerId, record.first.objectId);
-            const int b = nodeOf(record.second.kind, record.second.layerId, record.second.objectId);
+            const int a =
+                nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
+            const int b =
+                nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
             addedEdges.push_back({a, b, detectorOfKind(record.kind)});
         }
         if (m_visit.size() < m_nodes.size())
@@ -1935,7 +1949,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     if (removedEdge[size_t(e)])
                         continue;
                     any = true;
-                    const Edge &edge = m_edges[size_t(e)];
+                    const EdgeEnds &edge = m_ends[size_t(e)];
                     const int other = edge.a == n ? edge.b : edge.a;
                     if (m_visit[size_t(other)] != m_visitStamp) {
                         m_visit[size_t(other)] = m_visitStamp;
@@ -2087,7 +2101,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     QHash<int, qsizetype> addedOfEdge;
     std::vector<char> &addedEdge = m_edgeFlags;
     for (qsizetype i = 0; i < added.size(); ++i) {
-        const int e = addEdge(added.at(i));
+        const int e = addEdge(added.at(i), addedEdges[size_t(i)].a, addedEdges[size_t(i)].b);
         seeds.append(m_edges[size_t(e)].a);
         seeds.append(m_edges[size_t(e)].b);
         addedOfEdge.insert(e, i);
