@@ -2291,6 +2291,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // Followed on a worker's copy: the collections made ahead follow it there too, off the edit's path.
     if (budgetMs < 0.0)
         m_contactsAhead->refresh(current.layers(), current.viaLinks(), current.componentInstances());
+    // The islands split before the refill are often held here alone (a plane whose copper changed, or that failed):
+    // freeing them is left to the pool.
+    releaseOnPool(std::make_pair(std::move(islandsBeforeOf), std::move(islandsHeldBefore)));
     return Outcome::Updated;
 }
 
