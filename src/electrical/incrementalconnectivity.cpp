@@ -60,6 +60,9 @@ QString connectivityKind(const ProjectImage &layer) {
                                                                                  : layer.layerKind();
 }
 
+// A place in the connection list not looked up yet.
+constexpr qsizetype kPlaceUnknown = -2;
+
 bool idLess(const ElectricalConnection &a, const ElectricalConnection &b) {
     return a.id < b.id;
 }
@@ -79,33 +82,39 @@ qsizetype findRecord(const QList<ElectricalConnection> &list, const QString &id)
     return it != list.cend() && it->id == id ? qsizetype(it - list.cbegin()) : -1;
 }
 
-// The places of the records with the given ids in the id-ordered list, each as findRecord gives it (-1: none), for
-// many ids at once. A record and the edge made from it share the text of their id: the list is passed once (side by
-// side, in parts), and a record whose id has the storage of an asked one is that id's place unless the record
-// before it has the same id. An id whose storage no record shares is searched for.
-std::vector<qsizetype> placesOfIds(const QList<ElectricalConnection> &list, const std::vector<const QString *> &ids) {
-    constexpr qsizetype kUnset = -2;
-    std::vector<qsizetype> places(ids.size(), kUnset);
+// The records with the given ids in the id-ordered list, in list order: per id found, its place (as findRecord finds
+// it) and the id's index; an id no record has is left out. A record and the edge made from it share the text of their
+// id: the list is passed once (side by side, in parts), and a record whose id has the storage of an asked one is that
+// id's place unless the record before it has the same id. An id whose storage no record shares is searched for.
+std::vector<std::pair<qsizetype, qsizetype>> recordsWithIds(const QList<ElectricalConnection> &list,
+                                                            const std::vector<const QString *> &ids) {
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    const auto searchFor = [&](size_t k) {
+        const qsizetype at = findRecord(list, *ids[k]);
+        if (at >= 0)
+            found.emplace_back(at, qsizetype(k));
+    };
     // Below this many ids the searches cost less than the pass.
     if (ids.size() < 256 || list.size() < 4096) {
         for (size_t k = 0; k < ids.size(); ++k)
-            places[k] = findRecord(list, *ids[k]);
-        return places;
+            searchFor(k);
+        std::sort(found.begin(), found.end());
+        return found;
     }
-    // An open table of the asked ids by their storage; an id whose storage is asked twice is searched for.
-    struct Slot {
-        const QChar *data = nullptr;
-        qsizetype size = 0;
-        qsizetype index = -1;
-    };
+    // An open table of the asked ids by their storage (small: its fresh pages cost more than the pass), and a filter
+    // of a few kilobytes over it that most records of the list, asked for by no id, do not pass; an id whose storage
+    // is asked twice is searched for.
     size_t tableSize = 1024;
-    while (tableSize < ids.size() * 4)
+    while (tableSize < ids.size() * 2)
         tableSize *= 2;
     const size_t mask = tableSize - 1;
-    const auto slotOf = [mask](const QChar *data) {
-        return size_t((quintptr(data) >> 3) * 0x9E3779B97F4A7C15ull >> 17) & mask;
-    };
-    std::vector<Slot> table(tableSize);
+    const auto hashOf = [](const QChar *data) { return size_t((quintptr(data) >> 3) * 0x9E3779B97F4A7C15ull); };
+    const auto slotOf = [mask, hashOf](const QChar *data) { return (hashOf(data) >> 17) & mask; };
+    constexpr size_t kFilterBits = size_t(1) << 17;
+    const auto filterBitOf = [hashOf](const QChar *data) { return hashOf(data) >> (64 - 17); };
+    std::vector<quint64> filter(kFilterBits / 64, 0);
+    std::vector<quint32> table(tableSize, 0); // 1 + the index of the id, 0: free
+    std::vector<const QChar *> storage(ids.size(), nullptr);
     std::vector<char> searched(ids.size(), 0);
     for (size_t k = 0; k < ids.size(); ++k) {
         const QString &id = *ids[k];
@@ -113,40 +122,69 @@ std::vector<qsizetype> placesOfIds(const QList<ElectricalConnection> &list, cons
             searched[k] = 1;
             continue;
         }
-        size_t slot = slotOf(id.constData());
-        while (table[slot].data && table[slot].data != id.constData())
+        const QChar *data = id.constData();
+        size_t slot = slotOf(data);
+        while (table[slot] && storage[table[slot] - 1] != data)
             slot = (slot + 1) & mask;
-        if (table[slot].data) {
+        if (table[slot]) {
             searched[k] = 1;
+            searched[table[slot] - 1] = 1;
             continue;
         }
-        table[slot] = {id.constData(), id.size(), qsizetype(k)};
+        table[slot] = quint32(k + 1);
+        storage[k] = data;
+        const size_t bit = filterBitOf(data);
+        filter[bit / 64] |= quint64(1) << (bit % 64);
     }
     const ElectricalConnection *const records = list.constData();
     const qsizetype size = list.size();
     constexpr qsizetype kParts = 16;
+    std::array<std::vector<std::pair<qsizetype, qsizetype>>, kParts> parts;
     const auto passPart = [&](qsizetype part) {
         const qsizetype begin = size * part / kParts;
         const qsizetype end = size * (part + 1) / kParts;
+        std::vector<std::pair<qsizetype, qsizetype>> &out = parts[size_t(part)];
         for (qsizetype i = begin; i < end; ++i) {
+            const QChar *data = records[i].id.constData();
+            const size_t bit = filterBitOf(data);
+            if (!(filter[bit / 64] >> (bit % 64) & 1))
+                continue;
             const QString &id = records[i].id;
             if (id.isEmpty())
                 continue;
-            size_t slot = slotOf(id.constData());
-            while (table[slot].data && table[slot].data != id.constData())
+            size_t slot = slotOf(data);
+            while (table[slot] && storage[table[slot] - 1] != data)
                 slot = (slot + 1) & mask;
-            const Slot &found = table[slot];
+            if (!table[slot])
+                continue;
+            const size_t k = table[slot] - 1;
             // Each asked id is so found at most once: a record with the id of the record before it is passed over.
-            if (found.data && found.size == id.size() && (i == 0 || !sameId(records[i - 1].id, id)))
-                places[size_t(found.index)] = i;
+            if (!searched[k] && ids[k]->size() == id.size() && (i == 0 || !sameId(records[i - 1].id, id)))
+                out.emplace_back(i, qsizetype(k));
         }
     };
     SideBySide::forEach(kParts, passPart);
-    for (size_t k = 0; k < ids.size(); ++k) {
-        if (places[k] == kUnset || searched[k])
-            places[k] = findRecord(list, *ids[k]);
+    std::vector<char> placed(ids.size(), 0);
+    size_t total = 0;
+    for (const auto &part : parts)
+        total += part.size();
+    found.reserve(total);
+    for (const auto &part : parts) {
+        for (const auto &match : part) {
+            found.push_back(match);
+            placed[size_t(match.second)] = 1;
+        }
     }
-    return places;
+    const size_t inOrder = found.size();
+    for (size_t k = 0; k < ids.size(); ++k) {
+        if (!placed[k])
+            searchFor(k);
+    }
+    if (found.size() > inOrder) {
+        std::sort(found.begin() + qsizetype(inOrder), found.end());
+        std::inplace_merge(found.begin(), found.begin() + qsizetype(inOrder), found.end());
+    }
+    return found;
 }
 
 bool hasPlaneOrVoid(const QList<CopperArea> &areas) {
@@ -420,8 +458,8 @@ void IncrementalConnectivity::countEdge(const Edge &edge, int sign) {
                             edge.detector == int(Detector::TraceComponentPad);
     if (!traceFirst)
         return;
-    const QString key = QString::number(edge.a) + kKeySeparator + edge.firstTerminal;
-    QHash<QString, int> &use = m_terminalUse[size_t(edge.detector)];
+    const TerminalUse key{edge.a, edge.firstTerminal};
+    QHash<TerminalUse, int> &use = m_terminalUse[size_t(edge.detector)];
     const int before = use.value(key, 0);
     const int after = before + sign;
     if (after == 0)
@@ -435,9 +473,17 @@ void IncrementalConnectivity::countEdge(const Edge &edge, int sign) {
 }
 
 int IncrementalConnectivity::addEdge(const ElectricalConnection &record) {
+    const int first =
+        nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
+    const int second =
+        nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
+    return addEdge(record, first, second);
+}
+
+int IncrementalConnectivity::addEdge(const ElectricalConnection &record, int first, int second) {
     Edge edge;
-    edge.a = nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
-    edge.b = nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
+    edge.a = first;
+    edge.b = second;
     edge.detector = detectorOfKind(record.kind);
     edge.id = record.id;
     edge.kind = record.kind;
@@ -449,9 +495,11 @@ int IncrementalConnectivity::addEdge(const ElectricalConnection &record) {
         index = m_freeEdges.back();
         m_freeEdges.pop_back();
         m_edges[size_t(index)] = edge;
+        m_ends[size_t(index)] = {edge.a, edge.b};
     } else {
         index = int(m_edges.size());
         m_edges.push_back(edge);
+        m_ends.push_back({edge.a, edge.b});
     }
     m_nodes[size_t(edge.a)].edges.push_back(index);
     if (edge.b != edge.a)
@@ -483,7 +531,7 @@ void IncrementalConnectivity::invalidate() {
     // Freeing a board's graph takes a while; the GUI thread leaves it to the pool.
     auto garbage = std::make_shared<
         std::tuple<QHash<QString, int>, std::vector<Node>, std::vector<Edge>, QHash<QString, int>,
-                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<QString, int>, kDetectorCount>,
+                   QHash<QString, QList<int>>, QList<LayerState>, std::array<QHash<TerminalUse, int>, kDetectorCount>,
                    QHash<QString, QHash<QString, int>>, QSet<QString>, QList<ElectricalConnection>, CopperIslandCache>>(
         std::move(m_nodeOfKey), std::move(m_nodes), std::move(m_edges), std::move(m_edgeOfId), std::move(m_islandNodes),
         std::move(m_layers), std::move(m_terminalUse), std::move(m_linkLayers), std::move(m_commonKeys),
@@ -493,6 +541,7 @@ void IncrementalConnectivity::invalidate() {
     m_nodeOfKey.clear();
     m_nodes.clear();
     m_edges.clear();
+    m_ends.clear();
     m_freeEdges.clear();
     m_edgeOfId.clear();
     m_islandNodes.clear();
@@ -507,7 +556,7 @@ void IncrementalConnectivity::invalidate() {
     m_connections = {};
     m_segmentPairs = 0;
     m_areaKinds = {};
-    for (QHash<QString, int> &use : m_terminalUse)
+    for (QHash<TerminalUse, int> &use : m_terminalUse)
         use.clear();
     m_ambiguous = {};
     m_linkLayers.clear();
@@ -927,7 +976,7 @@ void IncrementalConnectivity::nameComponents(const QList<int> &seeds, const Touc
         }
         for (auto it = first; it != last; ++it) {
             for (const int e : m_nodes[size_t(*it)].edges) {
-                if (m_edges[size_t(e)].a == *it && (renamed || isAdded(e)))
+                if (m_ends[size_t(e)].a == *it && (renamed || isAdded(e)))
                     result.records.push_back({e, result.network});
             }
         }
@@ -1759,26 +1808,18 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         return giveUp();
     learnCost();
     phase.emplace("electrical.incremental.networks", 0.0);
-    // Contacts found again as they were stay; the rest are the change. Where the records of the edges taken out
-    // stand in the list is found first, side by side (each a search of the whole list), and kept for the splice.
-    const std::vector<int> removedCandidates(removedEdges.cbegin(), removedEdges.cend());
-    std::vector<qsizetype> candidateAt(removedCandidates.size());
-    const auto findCandidate = [&](qsizetype i) {
-        candidateAt[size_t(i)] = findRecord(m_list, m_edges[size_t(removedCandidates[size_t(i)])].id);
-    };
-    if (budgetMs < 0.0 && removedCandidates.size() > 512)
-        SideBySide::forEach(qsizetype(removedCandidates.size()), findCandidate, 128);
-    else
-        for (qsizetype i = 0; i < qsizetype(removedCandidates.size()); ++i)
-            findCandidate(i);
+    // Contacts found again as they were stay; the rest are the change. Only a record found again is looked up here;
+    // where the other records of the edges taken out stand in the list is found with the renamed ones, in the one
+    // pass over the list that renames them.
     QList<int> removed;
-    std::vector<qsizetype> removedAt; // aligned with `removed`: where its record stands in the list (-1: nowhere)
-    for (size_t i = 0; i < removedCandidates.size(); ++i) {
-        const int e = removedCandidates[i];
+    // Aligned with `removed`: where its record stands in the list (-1: nowhere, kPlaceUnknown: not looked up yet).
+    std::vector<qsizetype> removedAt;
+    for (const int e : std::as_const(removedEdges)) {
         const Edge &edge = m_edges[size_t(e)];
-        const qsizetype at = candidateAt[i];
+        qsizetype at = kPlaceUnknown;
         const auto again = found.constFind(edge.id);
         if (again != found.constEnd()) {
+            at = findRecord(m_list, edge.id);
             if (at >= 0 && sameRecordFields(m_list.at(at), again.value())) {
                 found.remove(edge.id);
                 continue;
@@ -1821,7 +1862,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             const int e = removed.at(i);
             countComponent(m_edges[size_t(e)].a);
             countComponent(m_edges[size_t(e)].b);
-            const qsizetype at = removedAt[size_t(i)];
+            qsizetype &at = removedAt[size_t(i)];
+            if (at == kPlaceUnknown)
+                at = findRecord(m_list, m_edges[size_t(e)].id);
             if (at >= 0)
                 firstChange = std::min(firstChange, at);
         }
@@ -1857,9 +1900,12 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     std::vector<char> pieceHasEdge;
     {
         addedEdges.reserve(size_t(added.size()));
+        // The nodes of their ends as the edges made of them below take them.
         for (const ElectricalConnection &record : std::as_const(added)) {
-            const int a = nodeOf(record.first.kind, record.first.layerId, record.first.objectId);
-            const int b = nodeOf(record.second.kind, record.second.layerId, record.second.objectId);
+            const int a =
+                nodeOfKey(firstObjectKey(record), record.first.kind, record.first.layerId, record.first.objectId);
+            const int b =
+                nodeOfKey(secondObjectKey(record), record.second.kind, record.second.layerId, record.second.objectId);
             addedEdges.push_back({a, b, detectorOfKind(record.kind)});
         }
         if (m_visit.size() < m_nodes.size())
@@ -1903,7 +1949,7 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
                     if (removedEdge[size_t(e)])
                         continue;
                     any = true;
-                    const Edge &edge = m_edges[size_t(e)];
+                    const EdgeEnds &edge = m_ends[size_t(e)];
                     const int other = edge.a == n ? edge.b : edge.a;
                     if (m_visit[size_t(other)] != m_visitStamp) {
                         m_visit[size_t(other)] = m_visitStamp;
@@ -2043,13 +2089,19 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         seeds.append(m_edges[size_t(e)].a);
         seeds.append(m_edges[size_t(e)].b);
     }
+    // The ids of the removed records not looked up yet, for the pass over the list (an edge taken out forgets its id).
+    std::vector<QString> removedIds(removedAt.size());
+    for (size_t i = 0; i < removedAt.size(); ++i) {
+        if (removedAt[i] == kPlaceUnknown)
+            removedIds[i] = m_edges[size_t(removed.at(qsizetype(i)))].id;
+    }
     for (const int e : std::as_const(removed))
         removeEdge(e);
     // The added records by their edges, flagged for the naming (the flags are cleared again below).
     QHash<int, qsizetype> addedOfEdge;
     std::vector<char> &addedEdge = m_edgeFlags;
     for (qsizetype i = 0; i < added.size(); ++i) {
-        const int e = addEdge(added.at(i));
+        const int e = addEdge(added.at(i), addedEdges[size_t(i)].a, addedEdges[size_t(i)].b);
         seeds.append(m_edges[size_t(e)].a);
         seeds.append(m_edges[size_t(e)].b);
         addedOfEdge.insert(e, i);
@@ -2090,12 +2142,57 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
             PerfTrace take("electrical.incremental.list.take", 0.0);
             list = takeList(std::move(list));
         }
-        // The list holds the records of before at their places (its own copy of them).
+        // The list holds the records of before at their places (its own copy of them). One pass over it finds the
+        // renamed records and the removed ones not looked up yet; the renamed ones are set there, before the splice
+        // moves them.
+        std::optional<PerfTrace> renaming(std::in_place, "electrical.incremental.list.renames", 0.0);
+        std::vector<const QString *> asked;
+        std::vector<size_t> removedAsked; // per removed id asked, its place in `removedAt`
+        for (size_t i = 0; i < removedAt.size(); ++i) {
+            if (removedAt[i] == kPlaceUnknown) {
+                asked.push_back(&removedIds[i]);
+                removedAsked.push_back(i);
+            }
+        }
+        asked.reserve(asked.size() + renames.size());
+        for (const NamedEdge &record : renames)
+            asked.push_back(&m_edges[size_t(record.edge)].id);
+        const std::vector<std::pair<qsizetype, qsizetype>> matches = recordsWithIds(list, asked);
+        for (const size_t i : removedAsked)
+            removedAt[i] = -1;
+        std::vector<std::pair<qsizetype, qsizetype>> renamedAt; // place in the list, rename; in list order
+        renamedAt.reserve(renames.size());
+        for (const auto &[at, k] : matches) {
+            if (size_t(k) < removedAsked.size())
+                removedAt[removedAsked[size_t(k)]] = at;
+            else
+                renamedAt.emplace_back(at, k - qsizetype(removedAsked.size()));
+        }
+        // What the views that hold the list before need to follow it; the renamed records' places are those of
+        // before until the splice. Many are set side by side: each is a record of its own, far from the others.
+        auto change = std::make_shared<ConnectionListChange>();
+        change->renamed.resize(qsizetype(renamedAt.size()));
+        ElectricalConnection *const records = list.data();
+        ConnectionListChange::Renamed *const renamed = change->renamed.data();
+        const auto rename = [&](qsizetype part, qsizetype parts) {
+            const size_t begin = renamedAt.size() * size_t(part) / size_t(parts);
+            const size_t end = renamedAt.size() * size_t(part + 1) / size_t(parts);
+            for (size_t k = begin; k < end; ++k) {
+                const auto &[at, r] = renamedAt[k];
+                QString &network = renames[size_t(r)].network;
+                // The record's network id before moves into the change: neither text is copied.
+                renamed[k] = {at, std::move(records[at].network_id), network};
+                records[at].network_id = std::move(network);
+            }
+        };
+        if (budgetMs < 0.0 && renamedAt.size() > 2048)
+            SideBySide::forEach(8, [&](qsizetype part) { rename(part, 8); });
+        else
+            rename(0, 1);
+        renaming.reset();
         std::vector<qsizetype> gone = removedAt;
         std::erase(gone, qsizetype(-1));
         std::sort(gone.begin(), gone.end());
-        // What the views that hold the list before need to follow it.
-        auto change = std::make_shared<ConnectionListChange>();
         change->before = m_listBefore;
         for (const qsizetype at : gone)
             change->removed.append(list.at(at));
@@ -2103,34 +2200,25 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
         change->added = added;
         {
             PerfTrace splice("electrical.incremental.list.splice", 0.0);
-            spliceSorted(list, gone, added);
-        }
-        change->addedAt.reserve(size_t(added.size()));
-        for (const ElectricalConnection &record : std::as_const(change->added))
-            change->addedAt.push_back(findRecord(list, record.id));
-        std::optional<PerfTrace> renaming(std::in_place, "electrical.incremental.list.renames", 0.0);
-        // The renamed records found in the list, then set in list order.
-        std::vector<const QString *> renamedIds;
-        renamedIds.reserve(renames.size());
-        for (const NamedEdge &record : renames)
-            renamedIds.push_back(&m_edges[size_t(record.edge)].id);
-        const std::vector<qsizetype> places = placesOfIds(list, renamedIds);
-        std::vector<std::pair<qsizetype, qsizetype>> renamedAt; // place in the list, rename
-        renamedAt.reserve(renames.size());
-        for (size_t r = 0; r < renames.size(); ++r)
-            renamedAt.emplace_back(places[r], qsizetype(r));
-        std::sort(renamedAt.begin(), renamedAt.end());
-        change->renamed.reserve(qsizetype(renamedAt.size()));
-        ElectricalConnection *const records = list.data();
-        for (const auto &[at, r] : renamedAt) {
-            if (at >= 0) {
-                QString &network = renames[size_t(r)].network;
-                // The record's network id before moves into the change: neither text is copied.
-                change->renamed.append({at, std::move(records[at].network_id), network});
-                records[at].network_id = std::move(network);
+            // Where the added records go in, side by side when many (each a search of the whole list).
+            std::vector<qsizetype> placed(size_t(added.size()));
+            const auto place = [&](qsizetype a) { placed[size_t(a)] = insertionPlace(list, added.at(a)); };
+            if (budgetMs < 0.0 && added.size() > 512)
+                SideBySide::forEach(added.size(), place, 128);
+            else
+                for (qsizetype a = 0; a < added.size(); ++a)
+                    place(a);
+            change->addedAt.reserve(placed.size());
+            size_t goneBefore = 0;
+            for (size_t a = 0; a < placed.size(); ++a) {
+                while (goneBefore < gone.size() && gone[goneBefore] < placed[a])
+                    ++goneBefore;
+                change->addedAt.push_back(placed[a] - qsizetype(goneBefore) + qsizetype(a));
             }
+            for (ConnectionListChange::Renamed &renamed : change->renamed)
+                renamed.at = placeAfterSplice(renamed.at, gone, placed);
+            spliceSorted(list, gone, added, placed);
         }
-        renaming.reset();
         PerfTrace told("electrical.incremental.list.told", 0.0);
         project.setElectricalConnections(list);
         m_list = list;
@@ -2203,6 +2291,9 @@ IncrementalConnectivity::Outcome IncrementalConnectivity::update(CADProject &pro
     // Followed on a worker's copy: the collections made ahead follow it there too, off the edit's path.
     if (budgetMs < 0.0)
         m_contactsAhead->refresh(current.layers(), current.viaLinks(), current.componentInstances());
+    // The islands split before the refill are often held here alone (a plane whose copper changed, or that failed):
+    // freeing them is left to the pool.
+    releaseOnPool(std::make_pair(std::move(islandsBeforeOf), std::move(islandsHeldBefore)));
     return Outcome::Updated;
 }
 

@@ -170,6 +170,8 @@ private:
     int nodeOfKey(const QString &key, ObjectKind type, const QString &layerId, const QString &objectId);
     int findNode(ObjectKind type, const QString &layerId, const QString &objectId) const;
     int addEdge(const ElectricalConnection &record);
+    // The same with the nodes of its ends already found (nodeOf).
+    int addEdge(const ElectricalConnection &record, int first, int second);
     void removeEdge(int edge);
     void countEdge(const Edge &edge, int sign);
     // A record's network id as naming the networks again sets it: the record's edge and the id.
@@ -250,6 +252,13 @@ private:
     QHash<QString, int> m_nodeOfKey;
     std::vector<Node> m_nodes;
     std::vector<Edge> m_edges;
+    // Per edge, its ends as m_edges holds them: the walks over a board's large networks read these alone, which stay
+    // in the caches where the edges do not.
+    struct EdgeEnds {
+        int a = -1;
+        int b = -1;
+    };
+    std::vector<EdgeEnds> m_ends;
     std::vector<int> m_freeEdges;
     QHash<QString, int> m_edgeOfId;
     QHash<QString, QList<int>> m_islandNodes; // layer id U+001F area id -> nodes of its islands
@@ -269,7 +278,14 @@ private:
     std::array<qint32, kDetectorCount> m_connections{};
     qint32 m_segmentPairs = 0;
     AreaContactStats m_areaKinds;
-    std::array<QHash<QString, int>, kDetectorCount> m_terminalUse; // detector: first node U+001F terminal -> records
+    // A record's first end and its terminal, as the ambiguous terminals are counted.
+    struct TerminalUse {
+        int node = -1;
+        QString terminal;
+        bool operator==(const TerminalUse &other) const = default;
+        friend size_t qHash(const TerminalUse &use, size_t seed = 0) { return qHashMulti(seed, use.node, use.terminal); }
+    };
+    std::array<QHash<TerminalUse, int>, kDetectorCount> m_terminalUse; // detector: first node and terminal -> records
     std::array<qint32, kDetectorCount> m_ambiguous{};
     QHash<QString, QHash<QString, int>> m_linkLayers; // VIA link key -> layer id -> VIAs
     QSet<QString> m_commonKeys;                       // the keys carried on two or more layers

@@ -3,13 +3,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace Electrical;
 
 // The connection list after an edit: records out and records in, spliced into the id-ordered list in place. Each
 // row is checked against the plain way (erase, append, sort), records whole, so that a record moved over a wrong
-// slot, left twice or lost shows.
+// slot, left twice or lost shows; the moves made one after the other and side by side alike.
 class SortedSpliceTest : public QObject {
     Q_OBJECT
 
@@ -52,6 +53,28 @@ void SortedSpliceTest::matchesEraseAndSort_data() {
     QTest::newRow("every record out, others in")
         << ten << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << QStringList{"33", "66"};
     QTest::newRow("into an empty list") << QStringList{} << QList<int>{} << QStringList{"a", "b"};
+
+    // Lists long enough for the moves to be made in groups side by side: records that move out of a group's span
+    // into the one before (more out than in) or after (more in than out), whole runs and parts of runs.
+    QStringList long_;
+    for (int i = 0; i < 600; ++i)
+        long_.append(QStringLiteral("r%1").arg(i * 10, 5, 10, QLatin1Char('0')));
+    QList<int> everyThird, front;
+    for (int i = 0; i < 600; i += 3)
+        everyThird.append(i);
+    for (int i = 0; i < 150; ++i)
+        front.append(i);
+    QStringList fewIn{"r00005", "r03001", "r05999"};
+    QStringList manyIn, inFront;
+    for (int i = 0; i < 600; i += 2)
+        manyIn.append(QStringLiteral("r%1").arg(i * 10 + 5, 5, 10, QLatin1Char('0')));
+    for (int i = 0; i < 150; ++i)
+        inFront.append(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')));
+    QTest::newRow("long: every third out, a few in") << long_ << everyThird << fewIn;
+    QTest::newRow("long: the front out") << long_ << front << QStringList{};
+    QTest::newRow("long: many in between, a few out") << long_ << QList<int>{7, 300, 599} << manyIn;
+    QTest::newRow("long: many in before all") << long_ << QList<int>{} << inFront;
+    QTest::newRow("long: out in front, in behind (both ways)") << long_ << front << manyIn.mid(200);
 }
 
 void SortedSpliceTest::matchesEraseAndSort() {
@@ -75,12 +98,18 @@ void SortedSpliceTest::matchesEraseAndSort() {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const ElectricalConnection &a, const ElectricalConnection &b) { return a.id < b.id; });
 
-    std::vector<qsizetype> positions(gone.cbegin(), gone.cend());
-    spliceSorted(list, positions, in);
-    QCOMPARE(list.size(), expected.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        QCOMPARE(list.at(i).id, expected.at(i).id);
-        QVERIFY2(list.at(i) == expected.at(i), qPrintable(list.at(i).id));
+    // One after the other, and side by side from the first record moved on.
+    for (const qsizetype sideBySideFrom : {std::numeric_limits<qsizetype>::max(), qsizetype(0)}) {
+        QList<ElectricalConnection> spliced = list;
+        QList<ElectricalConnection> put = in;
+        spliced.detach();
+        std::vector<qsizetype> positions(gone.cbegin(), gone.cend());
+        spliceSorted(spliced, positions, put, sideBySideFrom);
+        QCOMPARE(spliced.size(), expected.size());
+        for (qsizetype i = 0; i < spliced.size(); ++i) {
+            QCOMPARE(spliced.at(i).id, expected.at(i).id);
+            QVERIFY2(spliced.at(i) == expected.at(i), qPrintable(spliced.at(i).id));
+        }
     }
 }
 
