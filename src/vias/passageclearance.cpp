@@ -7,6 +7,7 @@
 #include "uniformgrid.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTransform>
 
 #include <algorithm>
@@ -76,10 +77,8 @@ std::optional<QPointF> centreInChange(const ProjectImage &reference, const ViaLi
     return std::nullopt;
 }
 
-std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaLinking::Link &link,
-                                       const ThroughViaChange &change) {
-    if (const std::optional<QPointF> centre = centreInChange(reference, link, change))
-        return centre;
+// The reference VIA as the reference layer holds it (the last of its id).
+std::optional<QPointF> centreOnLayer(const ProjectImage &reference, const ViaLinking::Link &link) {
     const QList<CADVia> &vias = reference.vias();
     for (qsizetype v = vias.size() - 1; v >= 0; --v) {
         if (vias.at(v).id == link.master_via_id)
@@ -88,7 +87,15 @@ std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaL
     return std::nullopt;
 }
 
-// referenceCentre for the many links of one change: each reference layer's VIAs are indexed by id when first asked.
+std::optional<QPointF> referenceCentre(const ProjectImage &reference, const ViaLinking::Link &link,
+                                       const ThroughViaChange &change) {
+    if (const std::optional<QPointF> centre = centreInChange(reference, link, change))
+        return centre;
+    return centreOnLayer(reference, link);
+}
+
+// referenceCentre for the many links of one change: a reference layer's first lookup walks its VIAs (an editor's
+// change of one link asks once), the second indexes them by id for the rest.
 class ReferenceCentres {
 public:
     explicit ReferenceCentres(const ThroughViaChange &change) : m_change(change) {}
@@ -98,6 +105,10 @@ public:
             return centre;
         auto found = m_lastVias.find(&reference);
         if (found == m_lastVias.end()) {
+            if (!m_walked.contains(&reference)) {
+                m_walked.insert(&reference);
+                return centreOnLayer(reference, link);
+            }
             QHash<QString, qsizetype> last;
             const QList<CADVia> &vias = reference.vias();
             for (qsizetype v = 0; v < vias.size(); ++v)
@@ -110,6 +121,7 @@ public:
 
 private:
     const ThroughViaChange &m_change;
+    QSet<const ProjectImage *> m_walked;
     QHash<const ProjectImage *, QHash<QString, qsizetype>> m_lastVias;
 };
 
