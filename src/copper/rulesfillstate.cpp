@@ -898,11 +898,13 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
     };
 
     // A contact the area's own overrides connect but whose copper the fill does not reach; where the copper did not
-    // change around an unchanged contact, the answer of the last fill stands.
+    // change around an unchanged contact, the answer of the last fill stands. The changed ring boxes name the cut-outs
+    // that changed, not the outline: of an outline moved or reshaped nothing is taken over.
     const auto checkContacts = [&] {
         PerfTrace checkTrace("copper.rules.contactcheck", 0.0);
+        const bool comparable = previousGeometry && sameOutline;
         QList<QRectF> changed;
-        if (previousGeometry)
+        if (comparable)
             changed = plane.changedRingBoxes(*previousGeometry);
         const UniformGrid changedGrid(changed);
         for (Input &input : cache->inputs) {
@@ -910,7 +912,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
                 continue;
             const LayerContacts::Entry &entry = *input.entry;
             const Input *was = before.value(entry.serial, nullptr);
-            const bool unchangedAround = previousGeometry && base->contactsAsked && was && was->connected &&
+            const bool unchangedAround = comparable && base->contactsAsked && was && was->connected &&
                                          was->ownConnect &&
                                          changedGrid.candidates(grown(entry.contact.bounds, 1e-6)).isEmpty();
             input.noGeometricContact = unchangedAround ? was->noGeometricContact : !plane.intersects(entry.copper());

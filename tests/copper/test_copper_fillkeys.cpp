@@ -460,12 +460,15 @@ void TestCopperFillKeys::linkMovedToTheEndRemakesItsContactOnly() {
 // A plane with a trace of no net cut out of it and an override that joins a trace not drawn yet: an edit whose copper
 // comes out as it was (the joined trace drawn) and edits that change it in place of one cut-out (the cut trace moved
 // by a pixel, so the plane has as many pieces as before but not the same), add one, or make every cut-out again under
-// its key (a wider clearance), each refilled from the fill before and compared with a refill from nothing.
+// its key (a wider clearance), or move the plane's outline off a joined trace, each refilled from the fill before and
+// compared with a refill from nothing.
 void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
     using Edit = std::function<void(ProjectImage &)>;
     QTest::addColumn<Edit>("edit");
     // With a plane of another net cutting into the plane's edge and an NPTH hole inside it.
     QTest::addColumn<bool>("surrounded");
+    // With the joined trace drawn from the start, across the plane's left edge, far from every cut-out.
+    QTest::addColumn<bool>("joinedAtTheEdge");
     const auto withTrace = [](const CADTrace &added) {
         return Edit([added](ProjectImage &layer) {
             QList<CADTrace> traces = layer.traces();
@@ -474,7 +477,7 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
         });
     };
     QTest::newRow("the joined trace drawn")
-        << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3)) << false;
+        << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3)) << false << false;
     QTest::newRow("the cut trace moved by a pixel") << Edit([](ProjectImage &layer) {
         QList<CADTrace> traces = layer.traces();
         for (QPointF &p : traces[0].precise_points)
@@ -482,35 +485,43 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne_data() {
         for (QPoint &p : traces[0].points)
             p += QPoint(1, 0);
         layer.setTraces(traces);
-    }) << false;
+    }) << false << false;
     QTest::newRow("a trace of no net drawn")
-        << withTrace(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3)) << false;
+        << withTrace(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3)) << false << false;
     // Every cut-out of the plane made again under the same keys, each as one piece as it was.
     QTest::newRow("the plane's clearance widened") << Edit([](ProjectImage &layer) {
         QList<CopperArea> areas = layer.copperAreas();
         areas[0].ground_clearance_mm = 0.5;
         layer.setCopperAreas(areas);
-    }) << false;
+    }) << false << false;
     // The plane follows its last fill in each: what it keeps of it must be what a fresh fill makes.
     QTest::newRow("a trace drawn beside a neighbour and a hole")
-        << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3)) << true;
+        << withTrace(trace("joined", {QPointF(300, 700), QPointF(500, 700)}, 0.3)) << true << false;
     QTest::newRow("the hole moved as a trace is drawn") << Edit([](ProjectImage &layer) {
         layer.setMechanicalHoles({MechanicalHole{"h1", QPointF(260, 760), 3.2}});
         QList<CADTrace> traces = layer.traces();
         traces.append(trace("drawn", {QPointF(600, 300), QPointF(600, 500)}, 0.3));
         layer.setTraces(traces);
-    }) << true;
+    }) << true << false;
     QTest::newRow("the neighbouring plane moved") << Edit([](ProjectImage &layer) {
         QList<CopperArea> areas = layer.copperAreas();
         areas[1] = plane("vcc", QRect(820, 150, 200, 300), "VCC");
         layer.setCopperAreas(areas);
-    }) << true;
+    }) << true << false;
+    // The copper around the joined trace changes with the outline alone: no cut-out changed near it.
+    QTest::newRow("the plane moved off the joined trace") << Edit([](ProjectImage &layer) {
+        QList<CopperArea> areas = layer.copperAreas();
+        for (QPoint &p : areas[0].outline)
+            p += QPoint(60, 0);
+        layer.setCopperAreas(areas);
+    }) << false << true;
 }
 
 void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
     using Edit = std::function<void(ProjectImage &)>;
     QFETCH(Edit, edit);
     QFETCH(bool, surrounded);
+    QFETCH(bool, joinedAtTheEdge);
     CopperArea area = plane("gnd", QRect(100, 100, 800, 800), "GND");
     area.overrides.insert(makeContactOverrideKey("trace", "joined"), ContactMode::Connect);
     QList<ProjectImage> layers{copperLayer("in1")};
@@ -520,6 +531,9 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
         layers[0].setMechanicalHoles({MechanicalHole{"h1", QPointF(200, 800), 3.2}});
     }
     layers[0].setTraces({trace("cut", {QPointF(300, 300), QPointF(400, 300)}, 0.3)});
+    if (joinedAtTheEdge)
+        layers[0].setTraces(
+            {layers.at(0).traces().first(), trace("joined", {QPointF(60, 500), QPointF(140, 500)}, 0.3)});
     QCOMPARE(refillCopperAreas(layers, {}, nullptr, false), QString());
     QVERIFY(layers.at(0).copperAreas().first().fill_valid);
     // Twice: the edit, then the layer as it was.
@@ -540,6 +554,10 @@ void TestCopperFillKeys::refillAfterAnEditEqualsAFreshOne() {
         QCOMPARE(incremental, refillCopperAreas(fresh, {}, nullptr, false));
         compareFills(layers, fresh, QString("step %1").arg(step));
         QVERIFY(layers.at(0).copperAreas().first().fill_valid);
+        // The trace at the edge is off the moved plane, and on it again once the plane is back.
+        if (joinedAtTheEdge)
+            QCOMPARE(fresh.at(0).copperAreas().first().fill_warnings.filter("No geometric contact").size(),
+                     step == 0 ? 1 : 0);
     }
 }
 
