@@ -335,6 +335,18 @@ struct EarlierUnion {
     QList<QRectF> changed;
 };
 
+// The result `before` made again within `box` from `local`, a boolean of the operands that reach it (splicedRings).
+std::optional<Region> splicedRegion(const QList<QPolygonF> &before, const Region &local, const QRectF &box,
+                                    double scale) {
+    std::optional<QList<QPolygonF>> spliced = splicedRings(before, local.rings, box, spliceTolerance(scale));
+    if (!spliced)
+        return std::nullopt;
+    Region region;
+    region.fillRule = local.fillRule;
+    region.rings = std::move(*spliced);
+    return canonicalRegion(std::move(region));
+}
+
 // The union of the group's cut-outs from the earlier group's: outside the rows the change may reach it is what it
 // was, inside them what the cut-outs that reach those rows unite to. Nothing where that does not settle it or costs
 // about as much as the whole union.
@@ -363,15 +375,7 @@ std::optional<Region> unionAfterEdit(const QList<Region> &regions, const QList<Q
     }
     if (near.size() * 10 > regions.size() * 7)
         return std::nullopt;
-    const Region local = unite(near, scale);
-    std::optional<QList<QPolygonF>> spliced =
-        splicedRings(earlier.rings, local.rings, band.box, spliceTolerance(scale));
-    if (!spliced)
-        return std::nullopt;
-    Region region;
-    region.fillRule = local.fillRule;
-    region.rings = std::move(*spliced);
-    return canonicalRegion(std::move(region));
+    return splicedRegion(earlier.rings, unite(near, scale), band.box, scale);
 }
 
 std::shared_ptr<const Group> makeGroup(const QList<PlaneCut> &cuts, QList<int> members, double scale,
@@ -607,15 +611,7 @@ std::optional<Region> outerAfterEdit(const Region &outline, double scale, const 
     }
     if (nearVertices * 10 > allVertices * 7)
         return std::nullopt;
-    const Region local = subtractAll(nearOutline, clips, scale);
-    std::optional<QList<QPolygonF>> spliced =
-        splicedRings(before.region.rings, local.rings, band.box, spliceTolerance(scale));
-    if (!spliced)
-        return std::nullopt;
-    Region region;
-    region.fillRule = local.fillRule;
-    region.rings = std::move(*spliced);
-    return canonicalRegion(std::move(region));
+    return splicedRegion(before.region.rings, subtractAll(nearOutline, clips, scale), band.box, scale);
 }
 
 // With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is, from the
