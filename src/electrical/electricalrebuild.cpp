@@ -612,12 +612,15 @@ bool hasPlaneOrVoid(const CADProject &project) {
 
 } // namespace
 
-RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
+namespace {
+
+RebuildStats rebuildEverything(CADProject &project, const std::atomic_bool *stop, bool refilled) {
     PerfTrace scope("electrical.rebuild.full", 0.0);
     RebuildStats stats;
     if (refusedAsCrowded(project, stats))
         return stats;
-    refill(project);
+    if (!refilled)
+        refill(project);
     const QList<ElectricalConnection> before = project.electricalConnections();
     DetectorFindings findings;
     {
@@ -652,6 +655,16 @@ RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
     }
     finishTotals(stats, project.electricalConnections(), before);
     return stats;
+}
+
+} // namespace
+
+RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop) {
+    return rebuildEverything(project, stop, false);
+}
+
+RebuildStats rebuildAllRefilled(CADProject &project, const std::atomic_bool *stop) {
+    return rebuildEverything(project, stop, true);
 }
 
 RebuildStats rebuildVias(CADProject &project) {

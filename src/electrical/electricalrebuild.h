@@ -64,6 +64,9 @@ void setObjectsPerRebuildThread(qsizetype objects);
 // connection list as it was (for a background copy whose result is no longer wanted). Copper too crowded to
 // rebuild is reported in the statistics instead (the same for the two rebuilds below).
 RebuildStats rebuildAll(CADProject &project, const std::atomic_bool *stop = nullptr);
+// rebuildAll of a project whose copper areas were refilled right before (refillCopperAreas without a problem, and no
+// change since): its own refill would find every fill current, so it is left out (an export's copy after its refill).
+RebuildStats rebuildAllRefilled(CADProject &project, const std::atomic_bool *stop = nullptr);
 
 // Only what VIAs take part in: trace-to-area contacts (when a GND plane or copper void exists), trace-to-VIA,
 // area contacts and VIA-to-footprint-pad. Other records stay as they were.

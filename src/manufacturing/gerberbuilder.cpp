@@ -295,7 +295,7 @@ std::optional<MappedDocument> buildGerberDocument(const CADProject &project, con
                                  : QtConcurrent::run(workerPool(),
                                                      [&connected, &stopConnectivity] {
                                                          PerfTrace rebuild("manufacturing.gerber.connectivity", 0.0);
-                                                         Electrical::rebuildAll(connected, &stopConnectivity);
+                                                         Electrical::rebuildAllRefilled(connected, &stopConnectivity);
                                                      }),
                              &stopConnectivity);
     };

@@ -59,7 +59,9 @@ void releaseFreedMemory() {
 
 void limitAllocatorArenas() {
 #if defined(__GLIBC__)
-    constexpr int kArenas = 4;
+    // Eight: with four, the many small allocations of the polygon booleans (one per vertex of a result) on every
+    // worker kept a third of an export's work waiting on the arenas' locks; eight hold about a tenth more.
+    constexpr int kArenas = 8;
     mallopt(M_ARENA_MAX, kArenas);
 #endif
 }

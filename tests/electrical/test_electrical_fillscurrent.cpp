@@ -1,6 +1,7 @@
 // A rebuild decides cheaply whether the copper fills are current; an edit made in place on the project's own
 // lists after a rebuild (a VIA, a through VIA's net, a footprint, a trace, the plane) must still refill what it
-// changes, with the fill a refill from nothing gives.
+// changes, with the fill a refill from nothing gives. After a forced refill (an export's copy) the rebuild's own
+// refill finds every fill current, so the rebuild that leaves it out gives the same project.
 
 #include "copperfixtures.h"
 #include "copperrefill.h"
@@ -69,6 +70,27 @@ CopperArea freshFill(const CADProject &project) {
 
 using Edit = std::function<void(CADProject &)>;
 
+// What a refill makes of an area and the export reads (the signature and the cache name the inputs read).
+void compareFillResults(const CADProject &a, const CADProject &b) {
+    QCOMPARE(a.layers().size(), b.layers().size());
+    for (qsizetype l = 0; l < a.layers().size(); ++l) {
+        const QList<CopperArea> &x = a.layers().at(l).copperAreas();
+        const QList<CopperArea> &y = b.layers().at(l).copperAreas();
+        QCOMPARE(x.size(), y.size());
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            QVERIFY(x.at(i).sameStoredFields(y.at(i)));
+            QCOMPARE(x.at(i).fill_valid, y.at(i).fill_valid);
+            QCOMPARE(x.at(i).fill_error, y.at(i).fill_error);
+            QCOMPARE(x.at(i).fill_warnings, y.at(i).fill_warnings);
+            QCOMPARE(x.at(i).refill_required, y.at(i).refill_required);
+            QCOMPARE(x.at(i).fill_path, y.at(i).fill_path);
+            QCOMPARE(x.at(i).fill_polygons.list(), y.at(i).fill_polygons.list());
+            QCOMPARE(x.at(i).has_precise_outline, y.at(i).has_precise_outline);
+            QCOMPARE(x.at(i).precise_outline_path, y.at(i).precise_outline_path);
+        }
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -80,6 +102,8 @@ private slots:
     void editInPlaceRefills_data();
     void editInPlaceRefills();
     void copiesShareTheAnswer();
+    void rebuildAfterForcedRefillNeedsNoRefill_data();
+    void rebuildAfterForcedRefillNeedsNoRefill();
 };
 
 void FillsCurrentTest::editInPlaceRefills_data() {
@@ -156,6 +180,55 @@ void FillsCurrentTest::copiesShareTheAnswer() {
     QCOMPARE(planeOf(kept).fill_path, planeOf(project).fill_path);
     QCOMPARE(planeOf(moved).fill_path, freshFill(moved).fill_path);
     QVERIFY(planeOf(moved).fill_path != planeOf(project).fill_path);
+}
+
+void FillsCurrentTest::rebuildAfterForcedRefillNeedsNoRefill_data() {
+    QTest::addColumn<Edit>("setUp");
+    QTest::newRow("plane never filled") << Edit([](CADProject &) {});
+    QTest::newRow("automatic refill off, a VIA moved after the fill") << Edit([](CADProject &p) {
+        QList<CopperArea> areas = p.layers().first().copperAreas();
+        areas.first().auto_refill = false;
+        p.layers().first().setCopperAreas(areas);
+        Electrical::rebuildAll(p);
+        QList<CADVia> vias = p.layers().first().vias();
+        vias.first().precise_image_center = QPointF(700, 650);
+        vias.first().center = QPoint(700, 650);
+        p.layers().first().setVias(vias);
+    });
+    QTest::newRow("copper void across the plane") << Edit([](CADProject &p) {
+        QList<CopperArea> areas = p.layers().first().copperAreas();
+        areas.append(copperVoid(QStringLiteral("cut"),
+                                {QPointF(50, 900), QPointF(1950, 900), QPointF(1950, 960), QPointF(50, 960)}));
+        p.layers().first().setCopperAreas(areas);
+    });
+    QTest::newRow("GND plane without copper rules") << Edit([](CADProject &p) {
+        QList<CopperArea> areas = p.layers().first().copperAreas();
+        areas.first().explicit_copper_rules = false;
+        areas.first().has_copper_contact_rules = false;
+        p.layers().first().setCopperAreas(areas);
+        // Such a plane takes no track, footprint or VIA outside a through VIA.
+        QList<CADVia> vias = p.layers().first().vias();
+        vias.removeIf([](const CADVia &via) { return via.inter_layer_link_id.isEmpty(); });
+        p.layers().first().setVias(vias);
+        p.layers().first().setTraces({});
+        p.componentInstances().clear();
+    });
+}
+
+void FillsCurrentTest::rebuildAfterForcedRefillNeedsNoRefill() {
+    QFETCH(Edit, setUp);
+    CADProject project = boardWithPlane();
+    setUp(project);
+    refillCopperAreas(project.layers(), project.viaLinks(), &project.componentInstances(), true);
+    QVERIFY2(planeOf(project).fill_valid, qPrintable(planeOf(project).fill_error));
+    CADProject whole = project;
+    CADProject refilled = project;
+    Electrical::rebuildAll(whole);
+    Electrical::rebuildAllRefilled(refilled);
+    QVERIFY(!whole.electricalConnections().isEmpty());
+    QCOMPARE(refilled.electricalConnections(), whole.electricalConnections());
+    compareFillResults(refilled, whole);
+    compareFillResults(refilled, project);
 }
 
 QTEST_APPLESS_MAIN(FillsCurrentTest)
