@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -92,34 +93,6 @@ bool detectShaExtensions() {
     return ssse3 && sse41 && sha;
 }
 
-Digest extensionDigest(const char *data, std::size_t size) {
-    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
-    const std::size_t whole = size / 64;
-    if (whole > 0)
-        compress(state, bytes, whole);
-    // The tail, the 0x80 byte, zeros and the length in bits, big-endian: one block or two.
-    std::uint8_t last[128] = {};
-    const std::size_t rest = size - whole * 64;
-    if (rest > 0)
-        std::memcpy(last, bytes + whole * 64, rest);
-    last[rest] = 0x80;
-    const std::size_t tailBlocks = rest + 9 <= 64 ? 1 : 2;
-    const std::uint64_t bits = std::uint64_t(size) * 8;
-    for (int i = 0; i < 8; ++i)
-        last[tailBlocks * 64 - 1 - i] = std::uint8_t(bits >> (8 * i));
-    compress(state, last, tailBlocks);
-    Digest out{};
-    for (int i = 0; i < 8; ++i) {
-        out[size_t(4 * i)] = std::uint8_t(state[i] >> 24);
-        out[size_t(4 * i + 1)] = std::uint8_t(state[i] >> 16);
-        out[size_t(4 * i + 2)] = std::uint8_t(state[i] >> 8);
-        out[size_t(4 * i + 3)] = std::uint8_t(state[i]);
-    }
-    return out;
-}
-
 #endif
 
 } // namespace
@@ -135,10 +108,68 @@ bool usesShaExtensions() {
 
 Digest digest(const char *data, std::size_t size) {
 #ifdef VELMORA_SHA_EXTENSIONS
-    if (usesShaExtensions())
-        return extensionDigest(data, size);
+    if (usesShaExtensions()) {
+        Hasher hasher;
+        hasher.add(data, size);
+        return hasher.digest();
+    }
 #endif
     return qtDigest(data, size);
+}
+
+void Hasher::add(const char *data, std::size_t size) {
+#ifdef VELMORA_SHA_EXTENSIONS
+    if (usesShaExtensions()) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
+        m_size += size;
+        if (m_tailSize > 0) {
+            const std::size_t taken = std::min(size, sizeof m_tail - m_tailSize);
+            std::memcpy(m_tail + m_tailSize, bytes, taken);
+            m_tailSize += taken;
+            bytes += taken;
+            size -= taken;
+            if (m_tailSize < sizeof m_tail)
+                return;
+            compress(m_state, m_tail, 1);
+            m_tailSize = 0;
+        }
+        const std::size_t whole = size / 64;
+        if (whole > 0)
+            compress(m_state, bytes, whole);
+        m_tailSize = size - whole * 64;
+        if (m_tailSize > 0)
+            std::memcpy(m_tail, bytes + whole * 64, m_tailSize);
+        return;
+    }
+#endif
+    m_kept.append(data, qsizetype(size));
+}
+
+Digest Hasher::digest() const {
+#ifdef VELMORA_SHA_EXTENSIONS
+    if (usesShaExtensions()) {
+        std::uint32_t state[8];
+        std::memcpy(state, m_state, sizeof state);
+        // The tail, the 0x80 byte, zeros and the length in bits, big-endian: one block or two.
+        std::uint8_t last[128] = {};
+        std::memcpy(last, m_tail, m_tailSize);
+        last[m_tailSize] = 0x80;
+        const std::size_t tailBlocks = m_tailSize + 9 <= 64 ? 1 : 2;
+        const std::uint64_t bits = m_size * 8;
+        for (int i = 0; i < 8; ++i)
+            last[tailBlocks * 64 - 1 - i] = std::uint8_t(bits >> (8 * i));
+        compress(state, last, tailBlocks);
+        Digest out{};
+        for (int i = 0; i < 8; ++i) {
+            out[size_t(4 * i)] = std::uint8_t(state[i] >> 24);
+            out[size_t(4 * i + 1)] = std::uint8_t(state[i] >> 16);
+            out[size_t(4 * i + 2)] = std::uint8_t(state[i] >> 8);
+            out[size_t(4 * i + 3)] = std::uint8_t(state[i]);
+        }
+        return out;
+    }
+#endif
+    return qtDigest(m_kept.constData(), std::size_t(m_kept.size()));
 }
 
 } // namespace Sha256
