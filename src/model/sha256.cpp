@@ -81,6 +81,41 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t state[8]
     _mm_storeu_si128(reinterpret_cast<__m128i *>(&state[4]), state1);
 }
 
+constexpr std::uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+// The last block or two into the state (the tail of the data, the 0x80 byte, zeros and the length in bits,
+// big-endian), then the state as the digest.
+Digest finish(std::uint32_t state[8], const std::uint8_t *tail, std::size_t tailSize, std::uint64_t size) {
+    std::uint8_t last[128] = {};
+    if (tailSize > 0)
+        std::memcpy(last, tail, tailSize);
+    last[tailSize] = 0x80;
+    const std::size_t tailBlocks = tailSize + 9 <= 64 ? 1 : 2;
+    const std::uint64_t bits = size * 8;
+    for (int i = 0; i < 8; ++i)
+        last[tailBlocks * 64 - 1 - i] = std::uint8_t(bits >> (8 * i));
+    compress(state, last, tailBlocks);
+    Digest out{};
+    for (int i = 0; i < 8; ++i) {
+        out[size_t(4 * i)] = std::uint8_t(state[i] >> 24);
+        out[size_t(4 * i + 1)] = std::uint8_t(state[i] >> 16);
+        out[size_t(4 * i + 2)] = std::uint8_t(state[i] >> 8);
+        out[size_t(4 * i + 3)] = std::uint8_t(state[i]);
+    }
+    return out;
+}
+
+Digest extensionDigest(const char *data, std::size_t size) {
+    std::uint32_t state[8];
+    std::memcpy(state, kInitialState, sizeof state);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
+    const std::size_t whole = size / 64;
+    if (whole > 0)
+        compress(state, bytes, whole);
+    return finish(state, bytes + whole * 64, size - whole * 64, size);
+}
+
 bool detectShaExtensions() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d))
@@ -108,13 +143,16 @@ bool usesShaExtensions() {
 
 Digest digest(const char *data, std::size_t size) {
 #ifdef VELMORA_SHA_EXTENSIONS
-    if (usesShaExtensions()) {
-        Hasher hasher;
-        hasher.add(data, size);
-        return hasher.digest();
-    }
+    if (usesShaExtensions())
+        return extensionDigest(data, size);
 #endif
     return qtDigest(data, size);
+}
+
+Hasher::Hasher() {
+#ifdef VELMORA_SHA_EXTENSIONS
+    std::memcpy(m_state, kInitialState, sizeof m_state);
+#endif
 }
 
 void Hasher::add(const char *data, std::size_t size) {
@@ -150,23 +188,7 @@ Digest Hasher::digest() const {
     if (usesShaExtensions()) {
         std::uint32_t state[8];
         std::memcpy(state, m_state, sizeof state);
-        // The tail, the 0x80 byte, zeros and the length in bits, big-endian: one block or two.
-        std::uint8_t last[128] = {};
-        std::memcpy(last, m_tail, m_tailSize);
-        last[m_tailSize] = 0x80;
-        const std::size_t tailBlocks = m_tailSize + 9 <= 64 ? 1 : 2;
-        const std::uint64_t bits = m_size * 8;
-        for (int i = 0; i < 8; ++i)
-            last[tailBlocks * 64 - 1 - i] = std::uint8_t(bits >> (8 * i));
-        compress(state, last, tailBlocks);
-        Digest out{};
-        for (int i = 0; i < 8; ++i) {
-            out[size_t(4 * i)] = std::uint8_t(state[i] >> 24);
-            out[size_t(4 * i + 1)] = std::uint8_t(state[i] >> 16);
-            out[size_t(4 * i + 2)] = std::uint8_t(state[i] >> 8);
-            out[size_t(4 * i + 3)] = std::uint8_t(state[i]);
-        }
-        return out;
+        return finish(state, m_tail, m_tailSize, m_size);
     }
 #endif
     return qtDigest(m_kept.constData(), std::size_t(m_kept.size()));

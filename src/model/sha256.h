@@ -26,14 +26,14 @@ bool usesShaExtensions();
 // less than one block of the data; elsewhere it keeps the bytes and digests them at the end.
 class Hasher {
 public:
+    Hasher();
     void add(const char *data, std::size_t size);
     // The digest of everything added so far; more may be added after it.
     Digest digest() const;
 
 private:
-    std::uint32_t m_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::uint8_t m_tail[64] = {};
+    std::uint32_t m_state[8];
+    std::uint8_t m_tail[64];
     std::size_t m_tailSize = 0;
     std::uint64_t m_size = 0;
     QByteArray m_kept;
