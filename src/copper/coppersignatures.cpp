@@ -79,14 +79,14 @@ void writeMechanicalHolesForSignature(QDataStream &s, const QList<MechanicalHole
         s << hole.id << hole.center << hole.diameter_mm;
 }
 
-SignatureStream::SignatureStream() : m_stream(&m_bytes, QIODevice::WriteOnly) {
+SignatureStream::SignatureStream() : m_stream(&m_device) {
     m_stream.setVersion(QDataStream::Qt_6_0);
 }
 
 QByteArray SignatureStream::digest() const {
     // A layer's void signature streams every fill path of the layer: on the processor's SHA extensions where it has
     // them, the same digest several times faster.
-    const Sha256::Digest digest = Sha256::digest(m_bytes);
+    const Sha256::Digest digest = m_device.hasher.digest();
     return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()));
 }
 

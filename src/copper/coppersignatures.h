@@ -2,12 +2,16 @@
 
 #include "componentrecords.h"
 #include "projectimage.h"
+#include "sha256.h"
 #include "vialink.h"
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QIODevice>
 #include <QList>
 #include <QString>
+
+#include <cstddef>
 
 // SHA-256 of every input of the plane fills of a project (QDataStream version 20, big-endian): every layer's
 // identity; for CAD copper layers their size, calibration, synchronization and VIAs, and, for the filtered
@@ -38,7 +42,9 @@ QByteArray copperAreasDigest(const QList<CopperArea> &areas);
 // and flags, a plane's fill result, every other area's polygon.
 QByteArray copperVoidSignature(const ProjectImage &layer);
 
-// A QDataStream writing into a byte array with the stream conventions of the signatures.
+// A QDataStream with the stream conventions of the signatures, digested as it is written: what a large board's lists
+// stream (tens of megabytes for its connections or a layer's fill paths) is never held whole, so that a worker making
+// a signature does not grow one buffer after another inside the allocator's lock that the window's thread waits for.
 class SignatureStream {
 public:
     SignatureStream();
@@ -53,7 +59,22 @@ public:
     }
 
 private:
-    QByteArray m_bytes;
+    // Hands each write on to the digest.
+    class Device final : public QIODevice {
+    public:
+        Device() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+        bool isSequential() const override { return true; }
+        Sha256::Hasher hasher;
+
+    protected:
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *data, qint64 size) override {
+            hasher.add(data, std::size_t(size));
+            return size;
+        }
+    };
+
+    Device m_device;
     QDataStream m_stream;
 };
 

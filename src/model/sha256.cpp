@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -80,33 +81,18 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t state[8]
     _mm_storeu_si128(reinterpret_cast<__m128i *>(&state[4]), state1);
 }
 
-bool detectShaExtensions() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return false;
-    const bool ssse3 = c & (1u << 9);
-    const bool sse41 = c & (1u << 19);
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        return false;
-    const bool sha = b & (1u << 29);
-    return ssse3 && sse41 && sha;
-}
+constexpr std::uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-Digest extensionDigest(const char *data, std::size_t size) {
-    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
-    const std::size_t whole = size / 64;
-    if (whole > 0)
-        compress(state, bytes, whole);
-    // The tail, the 0x80 byte, zeros and the length in bits, big-endian: one block or two.
+// The last block or two into the state (the tail of the data, the 0x80 byte, zeros and the length in bits,
+// big-endian), then the state as the digest.
+Digest finish(std::uint32_t state[8], const std::uint8_t *tail, std::size_t tailSize, std::uint64_t size) {
     std::uint8_t last[128] = {};
-    const std::size_t rest = size - whole * 64;
-    if (rest > 0)
-        std::memcpy(last, bytes + whole * 64, rest);
-    last[rest] = 0x80;
-    const std::size_t tailBlocks = rest + 9 <= 64 ? 1 : 2;
-    const std::uint64_t bits = std::uint64_t(size) * 8;
+    if (tailSize > 0)
+        std::memcpy(last, tail, tailSize);
+    last[tailSize] = 0x80;
+    const std::size_t tailBlocks = tailSize + 9 <= 64 ? 1 : 2;
+    const std::uint64_t bits = size * 8;
     for (int i = 0; i < 8; ++i)
         last[tailBlocks * 64 - 1 - i] = std::uint8_t(bits >> (8 * i));
     compress(state, last, tailBlocks);
@@ -118,6 +104,28 @@ Digest extensionDigest(const char *data, std::size_t size) {
         out[size_t(4 * i + 3)] = std::uint8_t(state[i]);
     }
     return out;
+}
+
+Digest extensionDigest(const char *data, std::size_t size) {
+    std::uint32_t state[8];
+    std::memcpy(state, kInitialState, sizeof state);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
+    const std::size_t whole = size / 64;
+    if (whole > 0)
+        compress(state, bytes, whole);
+    return finish(state, bytes + whole * 64, size - whole * 64, size);
+}
+
+bool detectShaExtensions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d))
+        return false;
+    const bool ssse3 = c & (1u << 9);
+    const bool sse41 = c & (1u << 19);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    const bool sha = b & (1u << 29);
+    return ssse3 && sse41 && sha;
 }
 
 #endif
@@ -139,6 +147,51 @@ Digest digest(const char *data, std::size_t size) {
         return extensionDigest(data, size);
 #endif
     return qtDigest(data, size);
+}
+
+Hasher::Hasher() {
+#ifdef VELMORA_SHA_EXTENSIONS
+    std::memcpy(m_state, kInitialState, sizeof m_state);
+#endif
+}
+
+void Hasher::add(const char *data, std::size_t size) {
+#ifdef VELMORA_SHA_EXTENSIONS
+    if (usesShaExtensions()) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(data);
+        m_size += size;
+        if (m_tailSize > 0) {
+            const std::size_t taken = std::min(size, sizeof m_tail - m_tailSize);
+            std::memcpy(m_tail + m_tailSize, bytes, taken);
+            m_tailSize += taken;
+            bytes += taken;
+            size -= taken;
+            if (m_tailSize < sizeof m_tail)
+                return;
+            compress(m_state, m_tail, 1);
+            m_tailSize = 0;
+        }
+        const std::size_t whole = size / 64;
+        if (whole > 0)
+            compress(m_state, bytes, whole);
+        m_tailSize = size - whole * 64;
+        if (m_tailSize > 0)
+            std::memcpy(m_tail, bytes + whole * 64, m_tailSize);
+        return;
+    }
+#endif
+    m_kept.append(data, qsizetype(size));
+}
+
+Digest Hasher::digest() const {
+#ifdef VELMORA_SHA_EXTENSIONS
+    if (usesShaExtensions()) {
+        std::uint32_t state[8];
+        std::memcpy(state, m_state, sizeof state);
+        return finish(state, m_tail, m_tailSize, m_size);
+    }
+#endif
+    return qtDigest(m_kept.constData(), std::size_t(m_kept.size()));
 }
 
 } // namespace Sha256

@@ -11,6 +11,7 @@ private slots:
     void knownDigests_data();
     void knownDigests();
     void equalsQtOnEveryLength();
+    void chunksDigestAsTheWhole();
 };
 
 void TestModelSha256::knownDigests_data() {
@@ -46,6 +47,32 @@ void TestModelSha256::equalsQtOnEveryLength() {
         const Sha256::Digest d = Sha256::digest(message);
         const QByteArray ours(reinterpret_cast<const char *>(d.data()), int(d.size()));
         QCOMPARE(ours.toHex(), QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
+    }
+}
+
+// A message handed over in chunks of every size around the block (with empty chunks and a digest taken on the way)
+// gives the digest of the whole message.
+void TestModelSha256::chunksDigestAsTheWhole() {
+    QRandomGenerator random(68);
+    QByteArray message(70000, Qt::Uninitialized);
+    for (char &c : message)
+        c = char(random.bounded(256));
+    for (const int chunk : {1, 3, 55, 63, 64, 65, 127, 128, 1000, 4096}) {
+        Sha256::Hasher hasher;
+        qsizetype at = 0;
+        for (int n = 0; at < message.size(); ++n) {
+            const qsizetype size = std::min<qsizetype>(message.size() - at, n % 7 == 3 ? 0 : chunk + n % 5);
+            hasher.add(message.constData() + at, std::size_t(size));
+            at += size;
+            if (n == 40) {
+                const Sha256::Digest early = hasher.digest();
+                QCOMPARE(QByteArray(reinterpret_cast<const char *>(early.data()), int(early.size())).toHex(),
+                         QCryptographicHash::hash(message.left(at), QCryptographicHash::Sha256).toHex());
+            }
+        }
+        const Sha256::Digest d = hasher.digest();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(d.data()), int(d.size())).toHex(),
+                 QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
     }
 }
 
