@@ -291,6 +291,7 @@ struct PlaneGeometry::Outer {
     // are told apart by it.
     mutable Region taken;
     mutable std::atomic<bool> takenKnown{false};
+    mutable std::once_flag takenMade; // where it is not known when made
 };
 
 namespace {
@@ -507,17 +508,27 @@ void setPieces(const Outer &outer, const Region &taken) {
     setPiecesOfTaken(outer);
 }
 
-// What the boundary groups take out of the outline, made when first asked where the outer copper was made alone.
-const QList<Region> &takenPieces(const Outer &outer) {
-    std::call_once(outer.piecesMade, [&outer] {
-        if (takenIfKnown(outer)) {
-            setPiecesOfTaken(outer);
-            return;
-        }
+// What the boundary groups take out of the outline as one region, made when first asked where the outer copper was
+// made alone.
+const Region &takenOf(const Outer &outer) {
+    if (const Region *known = takenIfKnown(outer))
+        return *known;
+    std::call_once(outer.takenMade, [&outer] {
         // The intersection comes from the same boolean as the copper: a setting up of the operands that ran the
         // difference first (Clipper sorts its minima again for each run, and equal ones may change places).
-        if (!outer.boundary.empty())
-            setPieces(outer, subtractAndIntersectAll(outer.outline, clipsOf(outer), outer.scale).second);
+        setTaken(outer,
+                 outer.boundary.empty()
+                     ? Region()
+                     : canonicalRegion(subtractAndIntersectAll(outer.outline, clipsOf(outer), outer.scale).second));
+    });
+    return outer.taken;
+}
+
+// What the boundary groups take out of the outline, as pieces.
+const QList<Region> &takenPieces(const Outer &outer) {
+    std::call_once(outer.piecesMade, [&outer] {
+        takenOf(outer);
+        setPiecesOfTaken(outer);
     });
     return outer.pieces;
 }
@@ -1215,16 +1226,15 @@ bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
     };
     if (!samePieces(piecesOfGroups(onlyMine), piecesOfGroups(onlyTheirs)) || m_rings != other.m_rings)
         return false;
-    // Outer copper made again with the very rings it had: what it takes out of the outline is asked last. Known of
-    // both (the pieces are made from it), it settles the pieces; else the pieces are a boolean of the whole outline on
-    // either side that has not made them yet (the two side by side).
+    // Outer copper made again with the very rings it had: what it takes out of the outline, as one region (its pieces
+    // are made from it), is asked last, since where an edit's outer copper did not make it, it is a boolean of the
+    // whole outline (on either side that has not made it, the two side by side).
     if (!outerMadeAgain)
         return true;
-    const Region *mineTaken = takenIfKnown(*m_outer), *theirsTaken = takenIfKnown(*other.m_outer);
-    if (mineTaken && theirsTaken)
-        return mineTaken->fillRule == theirsTaken->fillRule && mineTaken->rings == theirsTaken->rings;
-    SideBySide::forEach(2, [&](qsizetype k) { takenPieces(k == 0 ? *m_outer : *other.m_outer); });
-    return samePieces(takenPieces(*m_outer), takenPieces(*other.m_outer));
+    if (!takenIfKnown(*m_outer) || !takenIfKnown(*other.m_outer))
+        SideBySide::forEach(2, [&](qsizetype k) { takenOf(k == 0 ? *m_outer : *other.m_outer); });
+    const Region &mineTaken = takenOf(*m_outer), &theirsTaken = takenOf(*other.m_outer);
+    return mineTaken.fillRule == theirsTaken.fillRule && mineTaken.rings == theirsTaken.rings;
 }
 
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {
