@@ -16,6 +16,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -279,11 +280,18 @@ struct PlaneGeometry::Outer {
     int topLevel = 0;
     int outerRings = 0; // its rings of even depth
     // What the groups take out of the outline: made with the region in a whole build, and when first asked in one
-    // after an edit (the follow job reads the copper alone; the pieces are read by the export and the saved project).
+    // after an edit (the follow job reads the copper alone; the pieces are read by the export and the saved project),
+    // from `taken` where that is known.
     Region outline;
     double scale = 1.0;
     mutable std::once_flag piecesMade;
     mutable QList<Region> pieces;
+    // What the groups take out as one region, rings in the one form, once known (set once, before `takenKnown`): the
+    // pieces are made from it, an edit's outer copper splices it as it splices the copper, and two outers that know it
+    // are told apart by it.
+    mutable Region taken;
+    mutable std::atomic<bool> takenKnown{false};
+    mutable std::once_flag takenMade; // where it is not known when made
 };
 
 namespace {
@@ -477,21 +485,50 @@ QList<Region> clipsOf(const Outer &outer) {
     return clips;
 }
 
+// `taken` in the one form, as what the outer's groups take out.
+void setTaken(const Outer &outer, Region taken) {
+    outer.taken = std::move(taken);
+    outer.takenKnown.store(true, std::memory_order_release);
+}
+
+const Region *takenIfKnown(const Outer &outer) {
+    return outer.takenKnown.load(std::memory_order_acquire) ? &outer.taken : nullptr;
+}
+
+void setPiecesOfTaken(const Outer &outer) {
+    outer.pieces = regionPieces(outer.taken);
+    std::sort(outer.pieces.begin(), outer.pieces.end(), piecePrecedes);
+}
+
 void setPieces(const Outer &outer, const Region &taken) {
     // Clipper lists the rings of its result in an order, and each from a vertex, that follow the order of its operands
     // (the groups by their first key, and a key only names a cut-out): the rings are put in the one form first, so
     // that every part's holes come in ring order, as an interior group's do.
-    outer.pieces = regionPieces(canonicalRegion(taken));
-    std::sort(outer.pieces.begin(), outer.pieces.end(), piecePrecedes);
+    setTaken(outer, canonicalRegion(taken));
+    setPiecesOfTaken(outer);
 }
 
-// What the boundary groups take out of the outline, made when first asked where the outer copper was made alone.
-const QList<Region> &takenPieces(const Outer &outer) {
-    std::call_once(outer.piecesMade, [&outer] {
+// What the boundary groups take out of the outline as one region, made when first asked where the outer copper was
+// made alone.
+const Region &takenOf(const Outer &outer) {
+    if (const Region *known = takenIfKnown(outer))
+        return *known;
+    std::call_once(outer.takenMade, [&outer] {
         // The intersection comes from the same boolean as the copper: a setting up of the operands that ran the
         // difference first (Clipper sorts its minima again for each run, and equal ones may change places).
-        if (!outer.boundary.empty())
-            setPieces(outer, subtractAndIntersectAll(outer.outline, clipsOf(outer), outer.scale).second);
+        setTaken(outer,
+                 outer.boundary.empty()
+                     ? Region()
+                     : canonicalRegion(subtractAndIntersectAll(outer.outline, clipsOf(outer), outer.scale).second));
+    });
+    return outer.taken;
+}
+
+// What the boundary groups take out of the outline, as pieces.
+const QList<Region> &takenPieces(const Outer &outer) {
+    std::call_once(outer.piecesMade, [&outer] {
+        takenOf(outer);
+        setPiecesOfTaken(outer);
     });
     return outer.pieces;
 }
@@ -501,11 +538,18 @@ const RegionIndex &indexOf(const Outer &outer) {
     return *outer.index;
 }
 
+// The outer copper after an edit, and what the groups take out of the outline where that was known before.
+struct OuterEdited {
+    Region copper;
+    std::optional<Region> taken;
+};
+
 // The outer copper after an edit changed some of the groups at the outline's edges, from the copper before: outside
 // the rows the change may reach it is what it was, inside them what the outline less the groups' rings that reach
-// those rows leaves. Nothing where that does not settle it or costs about as much as the whole boolean.
-std::optional<Region> outerAfterEdit(const Region &outline, double scale, const Outer &before,
-                                     const std::vector<std::shared_ptr<const Group>> &boundary) {
+// those rows leaves. What the groups take out is made again so from the same boolean where it was known before.
+// Nothing where that does not settle the copper or costs about as much as the whole boolean.
+std::optional<OuterEdited> outerAfterEdit(const Region &outline, double scale, const Outer &before,
+                                          const std::vector<std::shared_ptr<const Group>> &boundary) {
     std::vector<const Group *> was, now;
     for (const std::shared_ptr<const Group> &group : before.boundary)
         was.push_back(group.get());
@@ -611,7 +655,29 @@ std::optional<Region> outerAfterEdit(const Region &outline, double scale, const 
     }
     if (nearVertices * 10 > allVertices * 7)
         return std::nullopt;
-    return splicedRegion(before.region.rings, subtractAll(nearOutline, clips, scale), band.box, scale);
+    // Where the copper comes out ring for ring as it was (a cut-out moved outside the outline or under others), the
+    // fill asks whether the pieces did too: known here at the cost of the band's intersection, it is not two booleans
+    // of the whole outline.
+    const Region *takenBefore = takenIfKnown(before);
+    Region copper, taken;
+    if (takenBefore)
+        std::tie(copper, taken) = subtractAndIntersectAll(nearOutline, clips, scale);
+    else
+        copper = subtractAll(nearOutline, clips, scale);
+    std::optional<Region> copperNow = splicedRegion(before.region.rings, copper, band.box, scale);
+    if (!copperNow)
+        return std::nullopt;
+    OuterEdited edited{std::move(*copperNow), std::nullopt};
+    if (takenBefore)
+        edited.taken = splicedRegion(takenBefore->rings, taken, band.box, scale);
+    return edited;
+}
+
+// Whether the lists hold the same regions in the same order, ring for ring.
+bool sameRegions(const QList<Region> &a, const QList<Region> &b) {
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const Region &x, const Region &y) {
+               return x.fillRule == y.fillRule && x.rings == y.rings;
+           });
 }
 
 // With `piecesNow` the pieces are made with the copper, from one boolean; otherwise the copper alone is, from the
@@ -624,7 +690,17 @@ std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
     outer->outline = outline;
     outer->scale = scale;
     const QList<Region> clips = clipsOf(*outer);
-    std::optional<Region> edited;
+    // Groups made again with the very rings they had, in their order (a cut-out added under others, or moved within
+    // them or outside the outline): the boolean is the one before, and so is all it gives.
+    if (!clips.isEmpty() && !piecesNow && before && sameRegions(clipsOf(*before), clips)) {
+        outer->region = before->region;
+        if (const Region *taken = takenIfKnown(*before))
+            setTaken(*outer, *taken);
+        outer->topLevel = before->topLevel;
+        outer->outerRings = before->outerRings;
+        return outer;
+    }
+    std::optional<OuterEdited> edited;
     if (!clips.isEmpty() && !piecesNow && before && !before->boundary.empty())
         edited = outerAfterEdit(outline, scale, *before, outer->boundary);
     if (clips.isEmpty()) {
@@ -636,7 +712,9 @@ std::shared_ptr<const Outer> makeOuter(const Region &outline, double scale,
         outer->region = canonicalRegion(std::move(copper));
         std::call_once(outer->piecesMade, [&] { setPieces(*outer, taken); });
     } else if (edited) {
-        outer->region = std::move(*edited);
+        outer->region = std::move(edited->copper);
+        if (edited->taken)
+            setTaken(*outer, std::move(*edited->taken));
     } else {
         outer->region = canonicalRegion(subtractAll(outline, clips, scale));
     }
@@ -1148,12 +1226,15 @@ bool PlaneGeometry::samePiecesAs(const PlaneGeometry &other) const {
     };
     if (!samePieces(piecesOfGroups(onlyMine), piecesOfGroups(onlyTheirs)) || m_rings != other.m_rings)
         return false;
-    // Outer copper made again with the very rings it had: what it takes out of the outline is asked last, since that
-    // is a boolean of the whole outline on either side that has not made it yet (the two side by side).
+    // Outer copper made again with the very rings it had: what it takes out of the outline, as one region (its pieces
+    // are made from it), is asked last, since where an edit's outer copper did not make it, it is a boolean of the
+    // whole outline (on either side that has not made it, the two side by side).
     if (!outerMadeAgain)
         return true;
-    SideBySide::forEach(2, [&](qsizetype k) { takenPieces(k == 0 ? *m_outer : *other.m_outer); });
-    return samePieces(takenPieces(*m_outer), takenPieces(*other.m_outer));
+    if (!takenIfKnown(*m_outer) || !takenIfKnown(*other.m_outer))
+        SideBySide::forEach(2, [&](qsizetype k) { takenOf(k == 0 ? *m_outer : *other.m_outer); });
+    const Region &mineTaken = takenOf(*m_outer), &theirsTaken = takenOf(*other.m_outer);
+    return mineTaken.fillRule == theirsTaken.fillRule && mineTaken.rings == theirsTaken.rings;
 }
 
 QList<QRectF> PlaneGeometry::changedRingBoxes(const PlaneGeometry &other) const {

@@ -65,7 +65,8 @@ public:
     bool sameCopperAs(const PlaneGeometry &other) const;
     // Whether the copper and its cut-out pieces are ring for ring the other geometry's, though made of other pieces
     // (a VIA's cut-out added within, or taken from under, the cut-outs around it), found from the groups of either
-    // that the other does not hold, and from the outer copper when that was made again.
+    // that the other does not hold, and from the outer copper and what its groups take out of the outline when that
+    // was made again (false, then, where the two take out regions that differ only in rings no piece holds).
     bool samePiecesAs(const PlaneGeometry &other) const;
 
     struct Group;

@@ -540,6 +540,7 @@ void TestCopperPolygons::planeWithTheSameCopperKnowsItsPiecesAreTheSame_data() {
     // Cut-outs: a square inside the plane at (20, 20), one across its left edge at (-2, 30), one alone at (40, 40).
     QTest::newRow("within a cut-out inside") << square(22, 22, 2) << true;
     QTest::newRow("within a cut-out at the edge") << square(-1, 31, 2) << true;
+    QTest::newRow("joining a cut-out at the edge outside the plane") << square(-4, 31, 3) << true;
     QTest::newRow("joining a cut-out inside") << square(24, 24, 4) << false;
     QTest::newRow("joining a cut-out at the edge") << square(1, 31, 4) << false;
     QTest::newRow("alone inside") << square(10, 45, 2) << false;
