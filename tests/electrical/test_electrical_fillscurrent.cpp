@@ -46,6 +46,14 @@ CADProject boardWithPlane() {
     return project;
 }
 
+// The board's first VIA moved inside the plane.
+void moveFirstVia(CADProject &project) {
+    QList<CADVia> vias = project.layers().first().vias();
+    vias.first().precise_image_center = QPointF(700, 650);
+    vias.first().center = QPoint(700, 650);
+    project.layers().first().setVias(vias);
+}
+
 CopperArea planeOf(const CADProject &project) {
     return project.layers().first().copperAreas().first();
 }
@@ -109,10 +117,7 @@ private slots:
 void FillsCurrentTest::editInPlaceRefills_data() {
     QTest::addColumn<Edit>("edit");
     QTest::newRow("VIA moved") << Edit([](CADProject &p) {
-        QList<CADVia> vias = p.layers().first().vias();
-        vias.first().precise_image_center = QPointF(700, 650);
-        vias.first().center = QPoint(700, 650);
-        p.layers().first().setVias(vias);
+        moveFirstVia(p);
     });
     QTest::newRow("VIA widened") << Edit([](CADProject &p) {
         QList<CADVia> vias = p.layers().first().vias();
@@ -190,10 +195,7 @@ void FillsCurrentTest::rebuildAfterForcedRefillNeedsNoRefill_data() {
         areas.first().auto_refill = false;
         p.layers().first().setCopperAreas(areas);
         Electrical::rebuildAll(p);
-        QList<CADVia> vias = p.layers().first().vias();
-        vias.first().precise_image_center = QPointF(700, 650);
-        vias.first().center = QPoint(700, 650);
-        p.layers().first().setVias(vias);
+        moveFirstVia(p);
     });
     QTest::newRow("copper void across the plane") << Edit([](CADProject &p) {
         QList<CopperArea> areas = p.layers().first().copperAreas();
