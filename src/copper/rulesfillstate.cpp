@@ -193,6 +193,15 @@ QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const A
     return signature.digest();
 }
 
+// A contact's cut-out key: its entry's serial in twenty digits, so that the keys sort as the serials do. The plane
+// geometry orders each group's cut-outs and its groups by key, and so the operands of its booleans: a layer's entries
+// are numbered in the order they are collected, but where a count in plain digits crosses a power of ten ("99",
+// "100") its place among the others depends on how many serials the layers collected beside it drew first.
+QString cutKeyOfSerial(quint64 serial) {
+    constexpr int kDigits = 20; // every quint64
+    return QStringLiteral("%1").arg(serial, kDigits, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area,
@@ -772,7 +781,7 @@ RulesFillOutcome fillWithCopperRules(const ProjectImage &layer, CopperArea &area
         // Named and boxed once: a plane passes thousands of cut-outs to its geometry on every fill.
         if (input.cutKind != CutKind::None && !input.cut.isEmpty()) {
             const bool sameBox = sameCut && !was->cutKey.isEmpty();
-            input.cutKey = sameBox ? was->cutKey : QString::number(input.serial);
+            input.cutKey = sameBox ? was->cutKey : cutKeyOfSerial(input.serial);
             input.cutBox = sameBox ? was->cutBox : input.cut.bounds();
         }
     };

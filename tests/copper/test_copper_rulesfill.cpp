@@ -1,9 +1,12 @@
 #include "copperfixtures.h"
 #include "copperrefill.h"
 #include "copperrulesfill.h"
+#include "layercontacts.h"
+#include "rulesfillstate.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace fixtures;
@@ -64,6 +67,7 @@ private slots:
     void splitAndErasedAreas();
     void copperInsideAHoleStaysPoured();
     void everyCutOutOfALargeGroupStaysCleared();
+    void cutOutsKeepTheirOrderAcrossAPowerOfTen();
 };
 
 void TestCopperRulesFill::autoJoinsTheCopperOfItsNet() {
@@ -281,6 +285,76 @@ void TestCopperRulesFill::everyCutOutOfALargeGroupStaysCleared() {
         QVERIFY2(!copper.contains(QPointF(x + 2.0, 50.5)), qPrintable(QStringLiteral("gap after pad %1").arg(k)));
         QVERIFY2(copper.contains(QPointF(x, 54.0)), qPrintable(QStringLiteral("copper beside pad %1").arg(k)));
     }
+}
+
+void TestCopperRulesFill::cutOutsKeepTheirOrderAcrossAPowerOfTen() {
+    // 40 pads of no net in a row, their clearances overlapping: one group of cut-outs, whose union takes them in the
+    // order of their keys. Every contact the program collects draws a serial from one count for the whole process.
+    const auto row = [] {
+        Board board;
+        QList<CADPad> pads;
+        for (int k = 0; k < 40; ++k)
+            pads.append(pad(QStringLiteral("p%1").arg(k), QRect(20 + 4 * k, 50, 1, 1), 0.1, 0.1));
+        board.inner().setPads(pads);
+        return board;
+    };
+    const auto serials = [](const CopperArea &area) {
+        QList<quint64> cut;
+        for (const CopperFillCache::Input &input : area.fill_cache->inputs) {
+            if (!input.cutKey.isEmpty())
+                cut.append(input.serial);
+        }
+        return cut;
+    };
+    Board earlier = row();
+    const CopperArea before = earlier.fill();
+    QVERIFY(before.fill_valid && before.fill_cache);
+    const QList<quint64> firstSerials = serials(before);
+    QCOMPARE(firstSerials.size(), 40);
+
+    // Serials drawn (two per collection of a layer of one pad) until the next fill's pads are numbered across a power
+    // of ten: the first 20 below it, the others from it on.
+    const auto [lowest, highest] = std::minmax_element(firstSerials.cbegin(), firstSerials.cend());
+    const quint64 span = *highest - *lowest;
+    quint64 drawn = *highest;
+    quint64 power = 10;
+    while (power <= drawn + span)
+        power *= 10;
+    Board scratch;
+    scratch.inner().setPads({pad("one", QRect(10, 10, 1, 1), 0.1, 0.1)});
+    while (drawn + 2 + span / 2 < power) {
+        const auto collected = LayerContacts::collect(scratch.inner(), scratch.layers, scratch.links, nullptr, nullptr);
+        drawn = collected->serial();
+        for (const auto &entry : collected->entries())
+            drawn = std::max(drawn, entry->serial);
+    }
+    Board later = row();
+    const CopperArea after = later.fill();
+    QVERIFY(after.fill_valid && after.fill_cache);
+    const QList<quint64> secondSerials = serials(after);
+    QCOMPARE(secondSerials.size(), 40);
+    const auto [first, last] = std::minmax_element(secondSerials.cbegin(), secondSerials.cend());
+    QVERIFY2(*first < power && *last >= power,
+             qPrintable(QStringLiteral("serials %1 - %2 do not cross %3").arg(*first).arg(*last).arg(power)));
+
+    // The cut-outs are keyed in the order their contacts were collected, across the power of ten as before it.
+    for (const CopperArea *area : {&before, &after}) {
+        QList<const CopperFillCache::Input *> byKey;
+        for (const CopperFillCache::Input &input : area->fill_cache->inputs) {
+            if (!input.cutKey.isEmpty())
+                byKey.append(&input);
+        }
+        std::sort(byKey.begin(), byKey.end(), [](const auto *a, const auto *b) { return a->cutKey < b->cutKey; });
+        for (qsizetype k = 1; k < byKey.size(); ++k)
+            QVERIFY2(byKey.at(k - 1)->serial < byKey.at(k)->serial,
+                     qPrintable(QStringLiteral("key %1 (serial %2) sorts before key %3 (serial %4)")
+                                    .arg(byKey.at(k - 1)->cutKey)
+                                    .arg(byKey.at(k - 1)->serial)
+                                    .arg(byKey.at(k)->cutKey)
+                                    .arg(byKey.at(k)->serial)));
+    }
+    // And the plane comes out the same.
+    QCOMPARE(after.fill_polygons.list(), before.fill_polygons.list());
 }
 
 QTEST_APPLESS_MAIN(TestCopperRulesFill)
