@@ -199,7 +199,10 @@ QByteArray fillKey(const CopperFillCache &cache, const CopperArea &area, const A
 // "100") its place among the others depends on how many serials the layers collected beside it drew first.
 QString cutKeyOfSerial(quint64 serial) {
     constexpr int kDigits = 20; // every quint64
-    return QStringLiteral("%1").arg(serial, kDigits, 10, QLatin1Char('0'));
+    char digits[kDigits];
+    for (int i = kDigits - 1; i >= 0; --i, serial /= 10)
+        digits[i] = char('0' + serial % 10);
+    return QString::fromLatin1(digits, kDigits);
 }
 
 } // namespace
