@@ -16,6 +16,7 @@
 #include "helpcenter.h"
 #include "imagedecoding.h"
 #include "incrementalconnectivity.h"
+#include "jobrunner.h"
 #include "languagesettings.h"
 #include "languageswitch.h"
 #include "layeroverlaypanel.h"
@@ -68,6 +69,10 @@ MainWindowContext::~MainWindowContext() {
         session->connectivityRebuild.reset();
     window.reset();
     session.reset();
+    // The jobs of the session and the window were asked to stop as their runners went, and one may still be on its
+    // way out (an audit between two checks, a rebuild between two detectors): the program ends next, and none may
+    // still run while its static objects are destroyed.
+    waitForAllJobs();
 }
 
 void prepareApplication(QApplication &application) {

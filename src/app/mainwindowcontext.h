@@ -109,7 +109,8 @@ using OpenProjectDocument = OpenSessionPart<CADProject, &ProjectSession::documen
 // What lives as long as the main window: the window and its parts, the settings and the session of the open
 // project, which holds that project's document, its jobs and everything else of it. Members are declared in the order
 // of creation; the destructor releases the background workers and then the window (with every child widget, timer and
-// watcher) first, since those widgets point at members created after the window.
+// watcher) first, since those widgets point at members created after the window, and waits until the jobs it stopped
+// so have left the pool.
 struct MainWindowContext {
     MainWindowContext();
     ~MainWindowContext();

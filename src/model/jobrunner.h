@@ -38,6 +38,18 @@ enum class JobOverlap {
     OneAtATime,
 };
 
+// Waits until no work of any JobRunner runs on the pool any longer (msecs < 0: however long it takes). A runner's
+// destruction asks its job to stop but does not wait for it, and the pools are never destroyed: the window waits so
+// once its runners are gone, since the program ends right after it and a job still returning then would use the
+// static objects being destroyed (the perf log, the application object it posts its result to).
+bool waitForAllJobs(int msecs = -1);
+
+namespace JobRunnerDetail {
+// The work of every runner on the pool, counted for waitForAllJobs.
+void jobBegan();
+void jobEnded();
+} // namespace JobRunnerDetail
+
 // What a job's work is told: whether its result is still wanted. Long work asks now and then and returns early
 // once it is not; what it returns then is dropped.
 class JobStopToken {
@@ -173,13 +185,17 @@ private:
     // The runner's tasks still on the pool.
     struct Tasks {
         void begin() {
+            JobRunnerDetail::jobBegan();
             const QMutexLocker locker(&mutex);
             ++running;
         }
         void end() {
-            const QMutexLocker locker(&mutex);
-            if (--running == 0)
-                none.wakeAll();
+            {
+                const QMutexLocker locker(&mutex);
+                if (--running == 0)
+                    none.wakeAll();
+            }
+            JobRunnerDetail::jobEnded();
         }
         bool waitForNone(int msecs) {
             QMutexLocker locker(&mutex);
@@ -216,20 +232,24 @@ private:
         QThreadPool *const pool = state->pool ? state->pool : workerPool();
         pool->start([work = state->work, input = std::optional<Input>(std::move(input)), flag, job,
                      weak = std::weak_ptr<State>(state), tasks]() mutable {
-            std::optional<JobResult<Output>> result(runGuarded(work, *input, JobStopToken(flag)));
-            // What the job made when nobody wants it any more, and what it read, are freed here, not on the GUI
-            // thread; what it read once the result is on its way, which need not wait for that.
-            if (flag->load(std::memory_order_relaxed))
-                result.reset();
-            if (QCoreApplication *application = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(
-                    application,
-                    [weak, tasks, job, result = std::move(result)]() mutable {
-                        deliver(weak, tasks, job, std::move(result));
-                    },
-                    Qt::QueuedConnection);
+            {
+                std::optional<JobResult<Output>> result(runGuarded(work, *input, JobStopToken(flag)));
+                // What the job made when nobody wants it any more, and what it read, are freed here, not on the GUI
+                // thread; what it read once the result is on its way, which need not wait for that.
+                if (flag->load(std::memory_order_relaxed))
+                    result.reset();
+                if (QCoreApplication *application = QCoreApplication::instance()) {
+                    QMetaObject::invokeMethod(
+                        application,
+                        [weak, tasks, job, result = std::move(result)]() mutable {
+                            deliver(weak, tasks, job, std::move(result));
+                        },
+                        Qt::QueuedConnection);
+                }
             }
             input.reset();
+            // Nothing of the job's is left to free once it has ended: the program may end right after.
+            work = nullptr;
             tasks->end();
         });
     }

@@ -29,9 +29,11 @@ struct PerfLogState {
     QFile file;
 };
 
+// Never destroyed, like the worker pools whose tasks write to it: a task may still end a scope while the static
+// objects go away at exit.
 PerfLogState &perfLogState() {
-    static PerfLogState state;
-    return state;
+    static PerfLogState *const state = new PerfLogState;
+    return *state;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "../model/projectfixtures.h"
 #include "../vias/vialinkfixture.h"
 #include "asyncconnectivityrebuild.h"
+#include "asyncelectricalaudit.h"
 #include "boardcanvas.h"
 #include "boardsnapshotjob.h"
 #include "electricalrebuild.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -18,7 +20,7 @@
 
 // The connectivity rebuild and the clean view's build are jobs of the open project's session. Once that project is
 // closed or replaced, nothing they made for it may land, not even in a project opened right after with the very
-// same contents.
+// same contents. Once the window is gone, none of them may still run: the program ends right after.
 
 namespace {
 
@@ -47,6 +49,22 @@ struct Gate {
 
 enum class Leave { EndSession, Close };
 
+enum class SessionJob { Rebuild, Audit };
+
+// Work that runs until it is asked to stop and then takes a while to return, as a rebuild between two detectors
+// or an audit between two checks does.
+struct SlowToStop {
+    std::shared_ptr<std::atomic_bool> entered = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_bool> left = std::make_shared<std::atomic_bool>(false);
+    void run(const std::atomic_bool &stop) const {
+        entered->store(true);
+        while (!stop.load())
+            QThread::msleep(1);
+        QThread::msleep(200);
+        left->store(true);
+    }
+};
+
 } // namespace
 
 class AppSessionJobsTest : public QObject {
@@ -59,6 +77,8 @@ private slots:
     void rebuildOfAClosedProjectNeverLands();
     void cleanViewOfAClosedProjectNeverLands_data();
     void cleanViewOfAClosedProjectNeverLands();
+    void closedWindowLeavesNoJobRunning_data();
+    void closedWindowLeavesNoJobRunning();
 
 private:
     MainWindowContext &context() { return *m_fixture->context; }
@@ -159,6 +179,42 @@ void AppSessionJobsTest::cleanViewOfAClosedProjectNeverLands() {
     panel->refreshIssues();
     gate.open->release();
     QTRY_VERIFY(panel->canvas()->snapshot().has_value());
+}
+
+void AppSessionJobsTest::closedWindowLeavesNoJobRunning_data() {
+    QTest::addColumn<SessionJob>("job");
+    QTest::newRow("connectivity rebuild") << SessionJob::Rebuild;
+    QTest::newRow("electrical audit") << SessionJob::Audit;
+}
+
+void AppSessionJobsTest::closedWindowLeavesNoJobRunning() {
+    QFETCH(SessionJob, job);
+    beginProjectSession(context(), QString(), board());
+    ProjectSession &session = *context().session;
+    const SlowToStop work;
+    switch (job) {
+    case SessionJob::Rebuild:
+        session.electricalAudit->setHoldCallback({});
+        session.connectivityRebuild = std::make_unique<AsyncConnectivityRebuild>(
+            nullptr, AsyncConnectivityRebuild::StoppableWorker(
+                         [work](CADProject &, const std::atomic_bool &stop) { work.run(stop); }));
+        session.connectivityRebuild->setProjectProvider([document = session.document.get()] { return document; });
+        session.connectivityRebuild->enqueueCommit(*session.document);
+        break;
+    case SessionJob::Audit:
+        session.connectivityRebuild->setQueuedCallback({});
+        session.electricalAudit = std::make_unique<AsyncElectricalAudit>(
+            nullptr,
+            AsyncElectricalAudit::StoppableAuditFunction([work](const CADProject &, const std::atomic_bool &stop) {
+                work.run(stop);
+                return ElectricalConnectivityAuditReport();
+            }));
+        QVERIFY(!session.electricalAudit->requestAudit(*session.document));
+        break;
+    }
+    QTRY_VERIFY(work.entered->load());
+    m_fixture->context.reset();
+    QVERIFY(work.left->load());
 }
 
 QTEST_MAIN(AppSessionJobsTest)
