@@ -27,6 +27,7 @@
 
 #include "benchsupport.h"
 #include "electricalrebuild.h"
+#include "freedmemory.h"
 #include "incrementalconnectivity.h"
 #include "inputsignature.h"
 #include "projectfile.h"
@@ -43,7 +44,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -205,7 +205,7 @@ void measureWarmMemory(const Board &board, bool kicad) {
     std::printf("%s: %lld connections; load %s\n", qPrintable(board.name),
                 static_cast<long long>(rebuilt.electricalConnections().size()), qPrintable(machineLoad()));
     waitForIdlePool();
-    malloc_trim(0);
+    releaseFreedMemory();
     printMemory("  rebuilt board held");
     resetPeakMemory();
     CADProject work = rebuilt;
@@ -213,7 +213,7 @@ void measureWarmMemory(const Board &board, bool kicad) {
     waitForIdlePool();
     printMemory("  after one warm rebuild of a copy");
     const double peak = statusMegabytes("VmHWM:");
-    malloc_trim(0);
+    releaseFreedMemory();
     printMemory("  after it, trimmed");
     if (!kicad)
         return;
