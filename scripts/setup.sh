@@ -10,7 +10,6 @@ packages=(
   python3 jq unzip zip xz-utils
   gerbv
   libpolyclipping-dev
-  libgoogle-perftools-dev
   mingw-w64
 )
 

@@ -4,7 +4,6 @@
 // single-trace edits.
 
 #include "cadlayereditor.h"
-#include "freedmemory.h"
 #include "generatedboard.h"
 #include "hittesting.h"
 #include "literalhittests.h"
@@ -13,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +24,8 @@ namespace {
 
 // Bytes in use on the heap, large blocks (which malloc maps separately) included.
 std::size_t heapInUse() {
-    return std::size_t(std::max<std::int64_t>(allocatorBytesInUse(), 0));
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // Lists the editor gives up are freed on the worker pool after the event that let them go: both readings of the

@@ -27,7 +27,6 @@
 
 #include "benchsupport.h"
 #include "electricalrebuild.h"
-#include "freedmemory.h"
 #include "incrementalconnectivity.h"
 #include "inputsignature.h"
 #include "projectfile.h"
@@ -44,6 +43,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -205,7 +205,7 @@ void measureWarmMemory(const Board &board, bool kicad) {
     std::printf("%s: %lld connections; load %s\n", qPrintable(board.name),
                 static_cast<long long>(rebuilt.electricalConnections().size()), qPrintable(machineLoad()));
     waitForIdlePool();
-    releaseFreedMemory();
+    malloc_trim(0);
     printMemory("  rebuilt board held");
     resetPeakMemory();
     CADProject work = rebuilt;
@@ -213,7 +213,7 @@ void measureWarmMemory(const Board &board, bool kicad) {
     waitForIdlePool();
     printMemory("  after one warm rebuild of a copy");
     const double peak = statusMegabytes("VmHWM:");
-    releaseFreedMemory();
+    malloc_trim(0);
     printMemory("  after it, trimmed");
     if (!kicad)
         return;

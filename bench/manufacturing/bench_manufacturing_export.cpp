@@ -62,6 +62,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -97,7 +98,7 @@ double longestFreeze(const std::function<void()> &work) {
 // `rebuild` the export rebuilds the opened board's connections instead of taking them as those of its open.
 int exportChild(const QString &path, const QString &out, bool fresh, bool rebuild) {
     // As the program's start does.
-    setUpAllocator();
+    limitAllocatorArenas();
     if (qEnvironmentVariableIsSet("BIGPOOL"))
         QThreadPool::globalInstance()->setMaxThreadCount(200);
     const double baseline = statusMegabytes("VmRSS:");
@@ -114,7 +115,7 @@ int exportChild(const QString &path, const QString &out, bool fresh, bool rebuil
             return 1;
         }
         // The export's peak from here on: the opened board is inside it, the transient peak of its open is not.
-        releaseFreedMemory();
+        malloc_trim(0);
         resetPeakMemory();
     }
     QWidget window;

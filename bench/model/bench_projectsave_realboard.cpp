@@ -35,13 +35,15 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 #include <vector>
 
@@ -50,7 +52,12 @@ namespace {
 // Bytes in use on the heap (large blocks, which malloc maps apart, included): the opened board's resident size less
 // this is the library's spare room and the program itself.
 double heapInUseMegabytes() {
-    return double(std::max<std::int64_t>(allocatorBytesInUse(), 0)) / (1024.0 * 1024.0);
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0.0;
+#endif
 }
 
 // Resident size in megabytes, from /proc/self/statm (cheap enough to read every few milliseconds).
@@ -105,7 +112,7 @@ QByteArray digest(const QString &path) {
 // The child: opens the project and saves it beside itself, as File > Open and File > Save do.
 int saveChild(const QString &path) {
     // As the program's start does.
-    setUpAllocator();
+    limitAllocatorArenas();
     const double baseline = statusMegabytes("VmRSS:");
     QWidget window;
     window.resize(1500, 900);

@@ -76,7 +76,7 @@ MainWindowContext::~MainWindowContext() {
 }
 
 void prepareApplication(QApplication &application) {
-    setUpAllocator();
+    limitAllocatorArenas();
     registerArtwork();
     application.setWindowIcon(QIcon(QStringLiteral(":/resources/Velmora_CAD_Bright.ico")));
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
